@@ -238,9 +238,14 @@ void AppSettings::deleteCurrentPreset() {
 }
 
 bool AppSettings::isUsablePresetName(const QString& name) {
+    // Bidirectional overrides and isolates count too: one left open turns the rest of a menu line
+    // or terminal line around, so a name could show as another.
+    static const QList<QChar::Direction> bidiControls{QChar::DirLRE, QChar::DirRLE, QChar::DirLRO,
+                                                      QChar::DirRLO, QChar::DirPDF, QChar::DirLRI,
+                                                      QChar::DirRLI, QChar::DirFSI, QChar::DirPDI};
     for (const QChar c : name) {
         if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
-            c == QChar::ParagraphSeparator) {
+            c == QChar::ParagraphSeparator || bidiControls.contains(c.direction())) {
             return false;
         }
     }

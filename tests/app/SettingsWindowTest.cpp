@@ -80,6 +80,9 @@ TEST(SettingsWindow, ThePresetPickerFollowsTheSettings) {
     t.click(QStringLiteral("Rename\u2026"));
     ASSERT_EQ(t.dialogs->alerts.size(), 2);
     EXPECT_EQ(t.dialogs->alerts[1].message, AppSettings::controlCharacterInNameMessage);
+    t.dialogs->textAnswer = QString::fromUtf8("Scans \u202Edlo"); // shown as "Scans old"
+    t.click(QStringLiteral("Rename\u2026"));
+    EXPECT_EQ(t.dialogs->alerts.size(), 3);
     EXPECT_EQ(picker->currentText(), QStringLiteral("Scans"));
 
     // A setting changed here is stored at once and leaves the preset; choosing it brings it back.
