@@ -37,7 +37,11 @@ public:
     // The copy of a structure element and everything below it; null for what is no element, or an
     // element met before (each has one parent, and a damaged tree may loop).
     Object element(Object source, Object parent, int depth) {
-        if (!source.isDictionary() || isNoElement(source) || depth > maxDepth ||
+        if (depth > maxDepth) {
+            cutShort_ = true;
+            return Object::newNull();
+        }
+        if (!source.isDictionary() || isNoElement(source) ||
             (source.isIndirect() && !elements_.emplace(source.getObjGen(), Object::newNull()).second)) {
             return Object::newNull();
         }
@@ -75,6 +79,7 @@ public:
     }
 
     const std::vector<std::pair<std::string, Object>>& ids() const { return ids_; }
+    bool cutShort() const { return cutShort_; }
 
 private:
     // What a damaged tree names among its elements that is none: copied, it would be a second page
@@ -151,6 +156,7 @@ private:
     std::map<QPDFObjGen, CarriedPage> pages_; // by source page
     std::map<QPDFObjGen, Object> elements_;   // copies by source element
     std::vector<std::pair<std::string, Object>> ids_;
+    bool cutShort_ = false;
 };
 
 // Which elements each piece of marked content and each annotation belongs to, pointed at the
@@ -256,15 +262,15 @@ void addRecognisedText(QPDF& output, Object copyRoot, QPDFNumberTreeObjectHelper
 
 } // namespace
 
-void carryOver(const PdfDocument& source, QPDF& output, const std::vector<CarriedPage>& pages,
-               const AnnotationCopies& annotationCopies) {
+QStringList carryOver(const PdfDocument& source, QPDF& output, const std::vector<CarriedPage>& pages,
+                      const AnnotationCopies& annotationCopies) {
     if (source.isLocked()) {
-        return;
+        return {};
     }
     Object from = source.qpdf().getRoot();
     Object root = from.getKey("/StructTreeRoot");
     if (!root.isDictionary()) {
-        return;
+        return {};
     }
     try {
         Object copyRoot = output.makeIndirectObject(Object::newDictionary());
@@ -318,6 +324,11 @@ void carryOver(const PdfDocument& source, QPDF& output, const std::vector<Carrie
         if (Object marked = from.getKey("/MarkInfo"); marked.isDictionary()) {
             output.getRoot().replaceKey("/MarkInfo", DocumentCatalog::copied(output, marked));
         }
+        if (copy.cutShort()) {
+            return {QStringLiteral("the document's tags nested more than %1 levels deep were left out")
+                        .arg(maxDepth)};
+        }
+        return {};
     } catch (const std::exception& error) {
         output.getRoot().removeKey("/StructTreeRoot");
         throw PlatformError(QStringLiteral("the document's tags could not be copied: %1")

@@ -8,6 +8,8 @@
 
 #include "platform/PdfDocument.h"
 
+#include <QStringList>
+
 #include <functional>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -27,9 +29,10 @@ using AnnotationCopies = std::function<QPDFObjectHandle(QPDFObjGen)>;
 
 // Copies the source's structure tree and /MarkInfo into `output`, whose pages and annotations are
 // in place. Elements on pages the output lacks lose those contents. The recognised text of a page
-// becomes a paragraph among the elements of its page, so that readers that follow the tags read it. Throws
-// PlatformError when the tree could not be copied; the output is then left untagged, as before.
-void carryOver(const PdfDocument& source, QPDF& output, const std::vector<CarriedPage>& pages,
-               const AnnotationCopies& annotationCopies);
+// becomes a paragraph among the elements of its page, so that readers that follow the tags read it.
+// Returns what was left out of the tree. Throws PlatformError when the tree could not be copied; the
+// output is then left untagged, as before.
+QStringList carryOver(const PdfDocument& source, QPDF& output, const std::vector<CarriedPage>& pages,
+                      const AnnotationCopies& annotationCopies);
 
 } // namespace quorvane::DocumentStructure

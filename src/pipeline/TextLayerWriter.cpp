@@ -414,9 +414,9 @@ QStringList write(std::vector<PageInput> pages, const DocumentAttributes& attrib
     applyDocumentInformation(output, attributes, srgbOutputIntent, source, placements, omissions);
     if (source != nullptr) {
         try {
-            DocumentStructure::carryOver(*source, output, structuredPages, [&](QPDFObjGen annotation) {
-                return annotations.copyOf(*source, annotation);
-            });
+            omissions << DocumentStructure::carryOver(
+                *source, output, structuredPages,
+                [&](QPDFObjGen annotation) { return annotations.copyOf(*source, annotation); });
         } catch (const PlatformError& error) {
             omissions << error.message();
         }

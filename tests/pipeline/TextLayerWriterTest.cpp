@@ -338,6 +338,18 @@ TEST(TextLayerWriter, AttachmentsPageLabelsLayersIntentsAndViewerSettingsComeAlo
     srgb.processFile(QFile::encodeName(srgbOutput).constData());
     ASSERT_EQ(srgb.getRoot().getKey("/OutputIntents").getArrayNItems(), 1);
     EXPECT_EQ(srgb.getRoot().getKey("/OutputIntents").getArrayItem(0).getKey("/OutputCondition").getUTF8Value(), "sRGB");
+
+    // Tags nested deeper than any real document are cut, and the run says so.
+    const Source deep({{}}, [](QPDF& pdf) {
+        auto element = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /StructTreeRoot >>"));
+        pdf.getRoot().replaceKey("/StructTreeRoot", element);
+        for (int level = 0; level < 300; ++level) {
+            element.replaceKey("/K", pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /S /Div >>")));
+            element = element.getKey("/K");
+        }
+    });
+    EXPECT_EQ(deep.write({deep.input(0)}, deep.output()),
+              QStringList{"the document's tags nested more than 200 levels deep were left out"});
 }
 
 TEST(TextLayerWriter, CorrectedRasterReplacesThePageContentOnWhite) {
