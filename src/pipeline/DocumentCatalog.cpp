@@ -27,6 +27,7 @@ constexpr Entry plainEntries[] = {
     {"/PageLayout", "the page layout"},
     {"/PageMode", "the page mode"},
     {"/URI", "the base address of relative links"},
+    {"/AF", "the associated files"},
 };
 
 } // namespace

@@ -187,16 +187,13 @@ std::string textLayer(const PageInput& input, TextLayerFonts& fonts, Object font
     return "BT\n3 Tr\n" + operators + "ET\n";
 }
 
-// One upright output page: the source content (or the corrected raster) filling the canvas, then
-// the invisible text. All five boxes are the canvas. The source page's annotations are moved with
-// its drawing, also onto a corrected raster, which shows the page in the same place.
-// How a reader steps to the page and through its fields, and the page's viewports: the scales of a
-// drawing's measurements or a map's coordinates. Viewports lie in the page's own space, so they
-// follow a page that was only moved; on a page set upright or straightened they would measure
-// wrongly.
+// How a reader steps to the page and through its fields, the files associated with the page, and
+// its viewports: the scales of a drawing's measurements or a map's coordinates. Viewports lie in
+// the page's own space, so they follow a page that was only moved; on a page set upright or
+// straightened they would measure wrongly.
 void keepPageSettings(QPDF& output, Object source, Object page, const QPDFMatrix& placement, int pageIndex,
                       QStringList& omissions) {
-    for (const char* key : {"/Tabs", "/Trans", "/Dur"}) {
+    for (const char* key : {"/Tabs", "/Trans", "/Dur", "/AF"}) {
         if (source.hasKey(key)) {
             page.replaceKey(key, DocumentCatalog::copied(output, source.getKey(key)));
         }
@@ -235,6 +232,9 @@ struct AddedPage {
     DocumentStructure::CarriedPage structure;
 };
 
+// One upright output page: the source content (or the corrected raster) filling the canvas, then
+// the invisible text. All five boxes are the canvas. The source page's annotations are moved with
+// its drawing, also onto a corrected raster, which shows the page in the same place.
 AddedPage addPage(QPDF& output, TextLayerFonts& fonts, PageAnnotations& annotations, const PageInput& input,
                   QStringList& omissions, const std::shared_ptr<std::set<int>>& damagedPages) {
     Object xObjects = Object::newDictionary();
@@ -283,6 +283,11 @@ AddedPage addPage(QPDF& output, TextLayerFonts& fonts, PageAnnotations& annotati
     }
     keepPageSettings(output, input.page.pageObject().getObjectHandle(), page, placement, input.pageIndex,
                      omissions);
+    // The form's transparency group blends in the page's colour space; without the page's own
+    // group, readers blend in another one and overprinted colours change.
+    if (sourceForm.isStream() && sourceForm.getDict().getKey("/Group").isDictionary()) {
+        page.replaceKey("/Group", sourceForm.getDict().getKey("/Group"));
+    }
     page.replaceKey("/Resources", resources);
     page.replaceKey("/Contents", output.newStream(content));
     QPDFPageObjectHelper outputPage(output.makeIndirectObject(page));

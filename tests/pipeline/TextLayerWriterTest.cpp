@@ -240,12 +240,19 @@ TEST(TextLayerWriter, AttachmentsPageLabelsLayersIntentsAndViewerSettingsComeAlo
         sourcePages[1].getObjectHandle().replaceKey("/VP", page.getKey("/VP"));
         auto data = pdf.newStream("a,b\n1,2\n");
         data.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/EmbeddedFile"));
-        auto file = QPDFObjectHandle::parse("<< /Type /Filespec /F (data.csv) /UF (data.csv) /EF << >> >>");
+        auto file = pdf.makeIndirectObject(
+            QPDFObjectHandle::parse("<< /Type /Filespec /F (data.csv) /UF (data.csv) /EF << >> >>"));
         file.getKey("/EF").replaceKey("/F", data);
         auto root = pdf.getRoot();
         root.replaceKey("/Names",
                         QPDFObjectHandle::parse("<< /EmbeddedFiles << /Names [(data.csv) null] >> >>"));
         root.getKey("/Names").getKey("/EmbeddedFiles").getKey("/Names").setArrayItem(1, file);
+        // Associated files, one of them reached by nothing else; a page that blends in CMYK.
+        auto order = QPDFObjectHandle::parse("<< /Type /Filespec /F (order.pdf) /EF << >> >>");
+        order.getKey("/EF").replaceKey("/F", pdf.newStream("signed order"));
+        root.replaceKey("/AF", QPDFObjectHandle::newArray({file, pdf.makeIndirectObject(order)}));
+        page.replaceKey("/AF", QPDFObjectHandle::newArray({file}));
+        page.replaceKey("/Group", QPDFObjectHandle::parse("<< /S /Transparency /CS /DeviceCMYK >>"));
         root.replaceKey("/OCProperties", QPDFObjectHandle::parse("<< /OCGs [null] /D << /OFF [null] >> >>"));
         root.getKey("/OCProperties").getKey("/OCGs").setArrayItem(0, layer);
         root.getKey("/OCProperties").getKey("/D").getKey("/OFF").setArrayItem(0, layer);
@@ -307,6 +314,13 @@ TEST(TextLayerWriter, AttachmentsPageLabelsLayersIntentsAndViewerSettingsComeAlo
     auto writtenPages = QPDFPageDocumentHelper(written).getAllPages();
     EXPECT_EQ(writtenPages[0].getObjectHandle().getKey("/UserUnit").getNumericValue(), 2);
     EXPECT_EQ(writtenPages[0].getObjectHandle().getKey("/Tabs").unparse(), "/S");
+    EXPECT_EQ(writtenPages[0].getObjectHandle().getKey("/Group").getKey("/CS").unparse(), "/DeviceCMYK");
+    EXPECT_EQ(writtenPages[0].getObjectHandle().getKey("/AF").getArrayItem(0).getKey("/UF").getUTF8Value(),
+              "data.csv");
+    auto associated = written.getRoot().getKey("/AF");
+    EXPECT_EQ(associated.getArrayItem(0).getObjGen(),
+              writtenPages[0].getObjectHandle().getKey("/AF").getArrayItem(0).getObjGen()); // one copy
+    EXPECT_EQ(associated.getArrayItem(1).getKey("/EF").getKey("/F").getStreamData()->getSize(), 12);
     EXPECT_EQ(writtenPages[0].getObjectHandle().getKey("/VP").unparse(),
               "[ << /BBox [ 0 0 90 80 ] /Name (plan) >> ]");
     auto opensAt = written.getRoot().getKey("/OpenAction");
