@@ -1,6 +1,7 @@
 #include "pipeline/DocumentOutline.h"
 
 #include "core/OCRError.h"
+#include "pipeline/DocumentCatalog.h"
 #include "pipeline/PdfDestinations.h"
 
 #include <QString>
@@ -19,12 +20,18 @@ namespace {
 // Deeper nesting than any real outline has; it bounds the recursion on crafted files.
 constexpr int maxDepth = 100;
 
-// One bookmark as it will be written, independent of either file.
+// Actions that name nothing inside the document: a bookmark that opens a web page, another file,
+// an attachment, a viewer's command or a script leads where it did. Others (hiding a field,
+// resetting a form) name the source's objects.
+constexpr const char* selfContainedActions[] = {"/URI",    "/GoToR", "/GoToE",
+                                                "/Launch", "/Named", "/JavaScript"};
+
+// One bookmark as it will be written.
 struct Item {
     QString label;
     bool open = false;
     std::optional<PdfDestinations::Target> target; // on the output page with the same index
-    std::string webAddress;                        // opened instead, when there is no target
+    QPDFObjectHandle action;                       // the source's, taken instead when there is no target
     std::optional<std::array<double, 3>> colour;   // of the label, RGB
     int style = 0;                                 // of the label: 1 italic, 2 bold
     std::vector<Item> children;
@@ -71,11 +78,13 @@ private:
         if (copy.target && copy.target->pageIndex >= outputPageCount_) {
             copy.target.reset();
         }
-        // An entry that opens a web page leads somewhere too.
         if (auto action = node.getKey("/A"); !copy.target && action.isDictionary() &&
-                                             action.getKey("/S").isNameAndEquals("/URI") &&
-                                             action.getKey("/URI").isString()) {
-            copy.webAddress = action.getKey("/URI").getStringValue();
+                                             std::ranges::any_of(selfContainedActions, [&](const char* kind) {
+                                                 return action.getKey("/S").isNameAndEquals(kind);
+                                             })) {
+            // What it leads on to could name the source's pages.
+            copy.action = action.shallowCopy();
+            copy.action.removeKey("/Next");
         }
         if (auto colour = node.getKey("/C"); colour.isArray() && colour.getArrayNItems() == 3) {
             std::array<double, 3> rgb{};
@@ -90,7 +99,7 @@ private:
             copy.style = int(style.getIntValue() & 3);
         }
         copy.children = children(node, depth + 1);
-        if (!copy.target && copy.webAddress.empty() && copy.children.empty()) {
+        if (!copy.target && !copy.action.isInitialized() && copy.children.empty()) {
             return std::nullopt;
         }
         return copy;
@@ -121,10 +130,8 @@ int writeChildren(QPDF& output, QPDFObjectHandle parent, const std::vector<Item>
             node.replaceKey("/Dest", PdfDestinations::destination(
                                          *item.target, pages.at(index).getObjectHandle(),
                                          index < placements.size() ? placements[index] : QPDFMatrix()));
-        } else if (!item.webAddress.empty()) {
-            auto action = QPDFObjectHandle::parse("<< /S /URI >>");
-            action.replaceKey("/URI", QPDFObjectHandle::newString(item.webAddress));
-            node.replaceKey("/A", action);
+        } else if (item.action.isInitialized()) {
+            node.replaceKey("/A", DocumentCatalog::copied(output, item.action));
         }
         if (item.colour) {
             node.replaceKey("/C", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{

@@ -14,7 +14,7 @@ namespace quorvane::DocumentOutline {
 // colour and style, the expanded or collapsed state, nesting and order. Each destination (a /Dest, a GoTo
 // action, or a named destination) points at the output page with the same index, with the same view and
 // point, moved by that page's placement (how it draws the source page; none when missing). Entries that open
-// a web page keep their address. Entries that lead nowhere (no destination, or a page the output lacks) stay
+// a web page, another file, an attachment, a viewer's command or a script keep that action. Entries that lead nowhere (no destination, or a page the output lacks) stay
 // only as parents of entries that do. Loops and damage in the source's outline are left out rather than
 // followed. Returns whether an outline was installed; `output` is unchanged when there was nothing to copy.
 // Throws PlatformError, `output` unchanged, when the outline is there but cannot be copied.

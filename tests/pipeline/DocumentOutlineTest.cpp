@@ -102,9 +102,16 @@ TEST_F(DocumentOutlineTest, DestinationsFollowPageIndicesAndEntriesLeadingNowher
     root.getKey("/Names").replaceKey("/Dests", tree);
     auto link = made.entry("Web link");
     link.replaceKey("/A", QPDFObjectHandle::parse("<< /S /URI /URI (https://example.org/) >>"));
-    OutlineSource::nest(made.outlines,
-                        {intro, made.entry("Far", made.dest(9, "[/Fit]")), farParent, heading, byName,
-                         byString, link, made.entry("Résumé — 日本語", made.dest(5, "[/Fit]"))});
+    auto appendix = made.entry("Appendix"); // in another file of the set
+    appendix.replaceKey("/A",
+                        QPDFObjectHandle::parse("<< /S /GoToR /F (appendix.pdf) /D [0 /Fit] /Next << >> >>"));
+    appendix.getKey("/A").getKey("/Next").replaceKey("/D", made.dest(1, "[/Fit]"));
+    auto hide = made.entry("Hide");
+    hide.replaceKey("/A", QPDFObjectHandle::parse("<< /S /Hide >>"));
+    hide.getKey("/A").replaceKey("/T", made.pages[1].getObjectHandle()); // damage, and names the source
+    OutlineSource::nest(made.outlines, {intro, made.entry("Far", made.dest(9, "[/Fit]")), farParent, heading,
+                                        byName, byString, link, appendix, hide,
+                                        made.entry("Résumé — 日本語", made.dest(5, "[/Fit]"))});
     const test::SavedPdf source(*made.pdf);
     ASSERT_TRUE(source.document);
 
@@ -119,6 +126,7 @@ TEST_F(DocumentOutlineTest, DestinationsFollowPageIndicesAndEntriesLeadingNowher
         "By name open p4 [\"/XYZ\",0,300,null]",
         "By string open p5 [\"/Fit\"]",
         "Web link open p0 []",
+        "Appendix open p0 []",
         "Résumé — 日本語 open p6 [\"/Fit\"]",
     };
     EXPECT_EQ(test::outlineSummary(output).join('\n').toStdString(), expected.join('\n').toStdString());
@@ -127,8 +135,10 @@ TEST_F(DocumentOutlineTest, DestinationsFollowPageIndicesAndEntriesLeadingNowher
     auto first = written.getRoot().getKey("/Outlines").getKey("/First");
     EXPECT_EQ(first.getKey("/C").unparse() + " " + first.getKey("/F").unparse(), "[ 1 0 0.5 ] 2");
     EXPECT_EQ(first.getKey("/Next").getKey("/C").unparse(), "[ 1 0 0.25 ]");
-    auto webLink = written.getRoot().getKey("/Outlines").getKey("/Last").getKey("/Prev");
+    auto webLink = written.getRoot().getKey("/Outlines").getKey("/Last").getKey("/Prev").getKey("/Prev");
     EXPECT_EQ(webLink.getKey("/A").getKey("/URI").getStringValue(), "https://example.org/");
+    EXPECT_EQ(webLink.getKey("/Next").getKey("/A").unparse(),
+              "<< /D [ 0 /Fit ] /F (appendix.pdf) /S /GoToR >>");
 }
 
 TEST_F(DocumentOutlineTest, LoopsAndDamageAreLeftOutWithoutHanging) {
