@@ -5,6 +5,8 @@
 
 #include <QStringList>
 #include <functional>
+#include <map>
+#include <qpdf/QPDFNameTreeObjectHelper.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
@@ -110,8 +112,8 @@ void carryOver(const PdfDocument& source, QPDF& output, const std::vector<QPDFMa
                                              index < placements.size() ? placements[index] : QPDFMatrix()));
         }
     });
-    // Of the name trees, the attached files and the scripts that form fields call; the others
-    // name the source's pages and objects (its named destinations are resolved on the links).
+    // Of the name trees, the attached files and the scripts that form fields call, and the named
+    // destinations rebuilt on the copy's pages; the others name the source's pages and objects.
     Object names = from.getKey("/Names");
     Object trees = Object::newDictionary();
     for (const auto& [key, description] : {std::pair{"/EmbeddedFiles", "the attached files"},
@@ -123,6 +125,41 @@ void carryOver(const PdfDocument& source, QPDF& output, const std::vector<QPDFMa
             }
         });
     }
+    // Other documents and web addresses ending in #nameddest= reach pages by these names. The
+    // copy's own links and bookmarks already lead to their pages directly.
+    copy("the named destinations", [&] {
+        const PdfDestinations destinations(source);
+        std::map<std::string, Object> named;
+        const auto add = [&](const std::string& name, Object value) {
+            Object holder = Object::newDictionary();
+            holder.replaceKey("/Dest", value);
+            if (const auto target = destinations.targetOf(holder);
+                target && target->pageIndex < int(pages.size())) {
+                const auto index = size_t(target->pageIndex);
+                named.try_emplace(name, PdfDestinations::destination(
+                                            *target, pages[index].getObjectHandle(),
+                                            index < placements.size() ? placements[index] : QPDFMatrix()));
+            }
+        };
+        if (Object tree = names.isDictionary() ? names.getKey("/Dests") : Object::newNull();
+            tree.isDictionary()) {
+            for (const auto& [name, value] : QPDFNameTreeObjectHelper(tree, source.qpdf(), false)) {
+                add(name, value);
+            }
+        }
+        if (Object dests = from.getKey("/Dests"); dests.isDictionary()) {
+            for (const auto& [key, value] : dests.ditems()) {
+                add(key.substr(1), value);
+            }
+        }
+        if (!named.empty()) {
+            auto tree = QPDFNameTreeObjectHelper::newEmpty(output);
+            for (const auto& [name, destination] : named) {
+                tree.insert(name, destination);
+            }
+            trees.replaceKey("/Dests", tree.getObjectHandle());
+        }
+    });
     if (!trees.getKeys().empty()) {
         to.replaceKey("/Names", trees);
     }

@@ -16,6 +16,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFNameTreeObjectHelper.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 
@@ -161,6 +162,9 @@ TEST(TextLayerWriter, LinksNotesAndPopUpsStayWithTheirPages) {
         dests.getKey("/Names").getArrayItem(1).setArrayItem(0, first);
         pdf.getRoot().replaceKey("/Names", QPDFObjectHandle::newDictionary());
         pdf.getRoot().getKey("/Names").replaceKey("/Dests", dests);
+        pdf.getRoot().replaceKey("/Dests",
+                                 QPDFObjectHandle::parse("<< /turned [null /XYZ null 180 null] >>"));
+        pdf.getRoot().getKey("/Dests").getKey("/turned").setArrayItem(0, pages[2].getObjectHandle());
         auto note = annotation("<< /Type /Annot /Subtype /Text /Rect [300 300 320 320] /Contents (Check this) >>");
         auto popup = annotation("<< /Type /Annot /Subtype /Popup /Rect [320 300 420 360] >>");
         note.replaceKey("/Popup", popup);
@@ -219,6 +223,14 @@ TEST(TextLayerWriter, LinksNotesAndPopUpsStayWithTheirPages) {
     const QString look = onTurned[3]["/AP"].toObject()["/N"].toString().section(' ', 0, 0);
     EXPECT_FALSE(
         test::runProgram("qpdf", {"--show-object=" + look, output}).standardOutput.contains("/Matrix"));
+    // Named destinations, for links from other documents, lead to the copy's pages and views.
+    QPDF written;
+    written.processFile(QFile::encodeName(output).constData());
+    QPDFNameTreeObjectHelper named(written.getRoot().getKey("/Names").getKey("/Dests"), written);
+    QPDFObjectHandle back, turnedView;
+    ASSERT_TRUE(named.findObject("back", back) && named.findObject("turned", turnedView));
+    EXPECT_EQ(QString::fromStdString(back.getArrayItem(0).unparse()), firstPage);
+    EXPECT_EQ(QString::fromStdString(turnedView.unparse()), "[ " + turnedPage + " /XYZ 80 null null ]");
     test::expectCleanPdf(output);
 }
 
