@@ -20,6 +20,10 @@ AppSettings::AppSettings(std::unique_ptr<QSettings> store, QObject* parent)
     load();
     loadPresets();
     m_publishedSelection = presetSelection();
+    // The file is replaced, not rewritten, on every save: its folder tells of each new one.
+    watchFile();
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &AppSettings::takeInOutsideChanges);
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &AppSettings::takeInOutsideChanges);
 }
 
 AppSettings::~AppSettings() = default;
@@ -42,6 +46,8 @@ void AppSettings::load() {
 void AppSettings::loadPresets() {
     const auto stored = m_store->value(presetsKey);
     if (!stored.isValid()) {
+        m_presets.clear();
+        m_unreadablePresets.clear();
         return;
     }
     const auto decoded =
@@ -52,6 +58,37 @@ void AppSettings::loadPresets() {
     }
     m_presets = decoded->presets;
     m_unreadablePresets = decoded->unreadable;
+}
+
+void AppSettings::watchFile() {
+    const QFileInfo file(m_store->fileName());
+    for (const QString& path : {file.absoluteFilePath(), file.absolutePath()}) {
+        if (QFileInfo::exists(path) && !m_watcher.files().contains(path) &&
+            !m_watcher.directories().contains(path)) {
+            m_watcher.addPath(path);
+        }
+    }
+}
+
+// quorvane-cli (--set, --save-preset) may change the file while this store is open. What it wrote
+// is taken in, so the windows show it and the next preset saved here does not write over it.
+void AppSettings::takeInOutsideChanges() {
+    watchFile();
+    m_store->sync();
+    for (const auto& row : settingsTable()) {
+        const auto stored = fromStored(m_store->value(row.key), row.defaultValue).value_or(row.defaultValue);
+        const auto value = row.normalised ? row.normalised(stored) : stored;
+        if (m_values.value(row.setting) != value) {
+            m_values.set(row.setting, value);
+            Q_EMIT settingChanged(row.setting);
+        }
+    }
+    const auto before = m_presets;
+    loadPresets();
+    if (m_presets != before) {
+        Q_EMIT presetsChanged();
+    }
+    publishSelection();
 }
 
 namespace {
@@ -98,6 +135,7 @@ void AppSettings::store(const QString& key, const QVariant& value) {
         m_storeError = storeError;
         Q_EMIT storeErrorChanged();
     }
+    watchFile(); // the first save may have made the file and its folder
 }
 
 void AppSettings::storePresets() {
@@ -204,6 +242,7 @@ void AppSettings::applyPreset(const OCRPreset& preset) {
 }
 
 std::optional<OCRPreset> AppSettings::saveNewPreset(const QString& name) {
+    takeInOutsideChanges(); // the presets are written whole
     if (matchingPresetID()) {
         return std::nullopt;
     }
@@ -213,6 +252,7 @@ std::optional<OCRPreset> AppSettings::saveNewPreset(const QString& name) {
 }
 
 void AppSettings::renameCurrentPreset(const QString& name) {
+    takeInOutsideChanges();
     const auto id = matchingPresetID();
     if (!id) {
         return;
@@ -228,6 +268,7 @@ void AppSettings::renameCurrentPreset(const QString& name) {
 }
 
 void AppSettings::deleteCurrentPreset() {
+    takeInOutsideChanges();
     const auto id = matchingPresetID();
     if (!id) {
         return;

@@ -2,12 +2,14 @@
 
 // The single observable store of the user's choices: every setting of the settings table, and the
 // saved presets. Every change is written to the per-user settings file the moment it is made, so
-// the next launch starts where the user left off. Lives on the main thread.
+// the next launch starts where the user left off; changes another program makes to the file are
+// taken in as they come. Lives on the main thread.
 
 #include "core/OCROptions.h"
 #include "settings/OCRPreset.h"
 #include "settings/SettingValues.h"
 
+#include <QFileSystemWatcher>
 #include <QList>
 #include <QObject>
 #include <QSettings>
@@ -110,6 +112,8 @@ private:
     void loadPresets();
     void store(const QString& key, const QVariant& value);
     void storePresets();
+    void watchFile();
+    void takeInOutsideChanges();
     // Emits presetSelectionChanged when the derived selection differs from the last one published.
     void publishSelection();
 
@@ -121,6 +125,7 @@ private:
     std::optional<QVariant> m_unreadableStoredPresets;
     QString m_publishedSelection;
     bool m_applyingPreset = false;
+    QFileSystemWatcher m_watcher;
 };
 
 } // namespace quorvane

@@ -3,6 +3,7 @@
 #include "settings/AppSettings.h"
 #include "settings/OCRPreset.h"
 
+#include "support/EventLoop.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -17,6 +18,7 @@
 
 using namespace quorvane;
 using quorvane::test::readBytes;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -218,6 +220,27 @@ TEST_F(AppSettingsTest, EachChangeIsAnnouncedOnceAndReadBackFromTheFile) {
     for (const auto& row : settingsTable()) {
         EXPECT_EQ(again->value(row.setting), otherValue(row)) << row.key.toStdString();
     }
+}
+
+// quorvane-cli changes the file while the window's store is open: the store takes in what it wrote,
+// and a preset saved here afterwards keeps the one saved there.
+TEST_F(AppSettingsTest, WhatTheTerminalProgramWritesMeanwhileIsTakenInAndKept) {
+    const auto window = open(dir.filePath("Quorvane/Quorvane.conf"));
+    window->setValue(Setting::perspective, false); // the first save makes the folder
+    QList<Setting> announced;
+    QObject::connect(window.get(), &AppSettings::settingChanged, [&](Setting s) { announced.append(s); });
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_CONFIG_HOME", dir.path());
+    const auto cli = [&](const QStringList& arguments) {
+        return test::runProgram(test::binPath("quorvane-cli"), arguments, {}, 60000, environment);
+    };
+    ASSERT_EQ(cli({"--no-deskew", "--save-preset", "Receipts"}).exitCode, 0);
+    ASSERT_EQ(cli({"--set", describe(Setting::writesTextSidecar).key + "=true"}).exitCode, 0);
+    EXPECT_TRUE(test::runUntil([&] { return window->presets().size() == 1 && !announced.isEmpty(); }, 10s));
+    EXPECT_EQ(announced, QList{Setting::writesTextSidecar});
+    window->saveNewPreset("Scans");
+    const QString listed = cli({"--list-presets"}).standardOutput;
+    EXPECT_TRUE(listed.contains("Receipts") && listed.contains("Scans")) << listed.toStdString();
 }
 
 TEST_F(PresetsTest, SavedNamesAreUniqueAndTheSameSettingsAreNotSavedTwice) {
