@@ -4,6 +4,7 @@
 #include "pipeline/PdfDestinations.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <qpdf/QPDFNameTreeObjectHelper.hh>
@@ -60,6 +61,35 @@ Object copied(QPDF& output, Object value) {
     return Object::parse(value.unparseBinary());
 }
 
+bool isSelfContained(QPDFObjectHandle action) {
+    constexpr const char* kinds[] = {"/URI", "/GoToR", "/GoToE", "/Launch", "/Named", "/JavaScript"};
+    return action.isDictionary() && std::ranges::any_of(kinds, [&](const char* kind) {
+               return action.getKey("/S").isNameAndEquals(kind);
+           });
+}
+
+QPDFObjectHandle selfContainedAction(QPDF& output, QPDFObjectHandle action) {
+    if (!isSelfContained(action)) {
+        return Object::newNull();
+    }
+    Object kept = action.shallowCopy();
+    kept.removeKey("/Next");
+    return copied(output, kept);
+}
+
+QPDFObjectHandle selfContainedTriggers(QPDF& output, QPDFObjectHandle triggers) {
+    if (!triggers.isDictionary()) {
+        return Object::newNull();
+    }
+    Object kept = Object::newDictionary();
+    for (const auto& [trigger, action] : triggers.ditems()) {
+        if (Object copy = selfContainedAction(output, action); !copy.isNull()) {
+            kept.replaceKey(trigger, copy);
+        }
+    }
+    return kept.getKeys().empty() ? Object::newNull() : kept;
+}
+
 void carryOver(const PdfDocument& source, QPDF& output, const std::vector<QPDFMatrix>& placements) {
     if (source.isLocked()) {
         return;
@@ -90,6 +120,11 @@ void carryOver(const PdfDocument& source, QPDF& output, const std::vector<QPDFMa
             to.replaceKey("/OutputIntents", copied(output, intents));
         }
     });
+    copy("the document's actions on closing, saving and printing", [&] {
+        if (Object triggers = selfContainedTriggers(output, from.getKey("/AA")); !triggers.isNull()) {
+            to.replaceKey("/AA", triggers);
+        }
+    });
     copy("the page labels", [&] {
         if (Object labels = from.getKey("/PageLabels");
             labels.isDictionary() && pages.size() == static_cast<std::size_t>(source.pageCount())) {
@@ -97,8 +132,11 @@ void carryOver(const PdfDocument& source, QPDF& output, const std::vector<QPDFMa
         }
     });
     copy("the page the document opens at", [&] {
-        // A destination, or a GoTo action holding one; a script or another action stays behind.
         Object action = from.getKey("/OpenAction");
+        if (Object kept = selfContainedAction(output, action); !kept.isNull()) {
+            to.replaceKey("/OpenAction", kept);
+            return;
+        }
         if (!action.isArray() && !action.isDictionary()) {
             return;
         }

@@ -20,12 +20,6 @@ namespace {
 // Deeper nesting than any real outline has; it bounds the recursion on crafted files.
 constexpr int maxDepth = 100;
 
-// Actions that name nothing inside the document: a bookmark that opens a web page, another file,
-// an attachment, a viewer's command or a script leads where it did. Others (hiding a field,
-// resetting a form) name the source's objects.
-constexpr const char* selfContainedActions[] = {"/URI",    "/GoToR", "/GoToE",
-                                                "/Launch", "/Named", "/JavaScript"};
-
 // One bookmark as it will be written.
 struct Item {
     QString label;
@@ -78,13 +72,8 @@ private:
         if (copy.target && copy.target->pageIndex >= outputPageCount_) {
             copy.target.reset();
         }
-        if (auto action = node.getKey("/A"); !copy.target && action.isDictionary() &&
-                                             std::ranges::any_of(selfContainedActions, [&](const char* kind) {
-                                                 return action.getKey("/S").isNameAndEquals(kind);
-                                             })) {
-            // What it leads on to could name the source's pages.
-            copy.action = action.shallowCopy();
-            copy.action.removeKey("/Next");
+        if (auto action = node.getKey("/A"); !copy.target && DocumentCatalog::isSelfContained(action)) {
+            copy.action = action;
         }
         if (auto colour = node.getKey("/C"); colour.isArray() && colour.getArrayNItems() == 3) {
             std::array<double, 3> rgb{};
@@ -131,7 +120,7 @@ int writeChildren(QPDF& output, QPDFObjectHandle parent, const std::vector<Item>
                                          *item.target, pages.at(index).getObjectHandle(),
                                          index < placements.size() ? placements[index] : QPDFMatrix()));
         } else if (item.action.isInitialized()) {
-            node.replaceKey("/A", DocumentCatalog::copied(output, item.action));
+            node.replaceKey("/A", DocumentCatalog::selfContainedAction(output, item.action));
         }
         if (item.colour) {
             node.replaceKey("/C", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{

@@ -187,16 +187,20 @@ std::string textLayer(const PageInput& input, TextLayerFonts& fonts, Object font
     return "BT\n3 Tr\n" + operators + "ET\n";
 }
 
-// How a reader steps to the page and through its fields, the files associated with the page, and
-// its viewports: the scales of a drawing's measurements or a map's coordinates. Viewports lie in
-// the page's own space, so they follow a page that was only moved; on a page set upright or
-// straightened they would measure wrongly.
+// How a reader steps to the page and through its fields, what it does on opening and closing the
+// page, the files associated with the page, and its viewports: the scales of a drawing's measurements or a
+// map's coordinates. Viewports lie in the page's own space, so they follow a page that was only moved; on a
+// page set upright or straightened they would measure wrongly.
 void keepPageSettings(QPDF& output, Object source, Object page, const QPDFMatrix& placement, int pageIndex,
                       QStringList& omissions) {
     for (const char* key : {"/Tabs", "/Trans", "/Dur", "/AF"}) {
         if (source.hasKey(key)) {
             page.replaceKey(key, DocumentCatalog::copied(output, source.getKey(key)));
         }
+    }
+    if (Object triggers = DocumentCatalog::selfContainedTriggers(output, source.getKey("/AA"));
+        !triggers.isNull()) {
+        page.replaceKey("/AA", triggers);
     }
     Object viewports = source.getKey("/VP");
     if (!viewports.isArray()) {

@@ -265,6 +265,11 @@ TEST(TextLayerWriter, AttachmentsPageLabelsLayersIntentsAndViewerSettingsComeAlo
         root.replaceKey("/AF", QPDFObjectHandle::newArray({file, pdf.makeIndirectObject(order)}));
         page.replaceKey("/AF", QPDFObjectHandle::newArray({file}));
         page.replaceKey("/Group", QPDFObjectHandle::parse("<< /S /Transparency /CS /DeviceCMYK >>"));
+        root.replaceKey("/AA", QPDFObjectHandle::parse("<< /WC << /S /JavaScript /JS (saveDraft()) >> >>"));
+        page.replaceKey("/AA",
+                        QPDFObjectHandle::parse("<< /O << /S /Named /N /NextPage >> /C << /S /Hide >> >>"));
+        page.getKey("/AA").getKey("/C").replaceKey("/T",
+                                                   sourcePages[1].getObjectHandle()); // names the source
         root.replaceKey("/OCProperties", QPDFObjectHandle::parse("<< /OCGs [null] /D << /OFF [null] >> >>"));
         root.getKey("/OCProperties").getKey("/OCGs").setArrayItem(0, layer);
         root.getKey("/OCProperties").getKey("/D").getKey("/OFF").setArrayItem(0, layer);
@@ -327,6 +332,9 @@ TEST(TextLayerWriter, AttachmentsPageLabelsLayersIntentsAndViewerSettingsComeAlo
     EXPECT_EQ(writtenPages[0].getObjectHandle().getKey("/UserUnit").getNumericValue(), 2);
     EXPECT_EQ(writtenPages[0].getObjectHandle().getKey("/Tabs").unparse(), "/S");
     EXPECT_EQ(writtenPages[0].getObjectHandle().getKey("/Group").getKey("/CS").unparse(), "/DeviceCMYK");
+    EXPECT_EQ(writtenPages[0].getObjectHandle().getKey("/AA").unparse(),
+              "<< /O << /N /NextPage /S /Named >> >>");
+    EXPECT_EQ(written.getRoot().getKey("/AA").getKey("/WC").getKey("/JS").getUTF8Value(), "saveDraft()");
     EXPECT_EQ(writtenPages[0].getObjectHandle().getKey("/AF").getArrayItem(0).getKey("/UF").getUTF8Value(),
               "data.csv");
     auto associated = written.getRoot().getKey("/AF");
