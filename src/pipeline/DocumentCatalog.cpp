@@ -31,6 +31,8 @@ constexpr Entry plainEntries[] = {
     {"/PageMode", "the page mode"},
     {"/URI", "the base address of relative links"},
     {"/AF", "the associated files"},
+    {"/PieceInfo", "the applications' data"},
+    {"/Collection", "the portfolio's layout"},
 };
 
 } // namespace

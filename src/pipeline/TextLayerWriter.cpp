@@ -188,12 +188,13 @@ std::string textLayer(const PageInput& input, TextLayerFonts& fonts, Object font
 }
 
 // How a reader steps to the page and through its fields, what it does on opening and closing the
-// page, the files associated with the page, and its viewports: the scales of a drawing's measurements or a
-// map's coordinates. Viewports lie in the page's own space, so they follow a page that was only moved; on a
-// page set upright or straightened they would measure wrongly.
+// page, the files, metadata and applications' data kept with the page, and its viewports: the scales of a
+// drawing's measurements or a map's coordinates. Viewports lie in the page's own space, so they follow a page
+// that was only moved; on a page set upright or straightened they would measure wrongly.
 void keepPageSettings(QPDF& output, Object source, Object page, const QPDFMatrix& placement, int pageIndex,
                       QStringList& omissions) {
-    for (const char* key : {"/Tabs", "/Trans", "/Dur", "/AF"}) {
+    for (const char* key : {"/Tabs", "/Trans", "/Dur", "/AF", "/Metadata", "/PieceInfo", "/LastModified",
+                            "/BoxColorInfo", "/PZ"}) {
         if (source.hasKey(key)) {
             page.replaceKey(key, DocumentCatalog::copied(output, source.getKey(key)));
         }

@@ -265,6 +265,8 @@ TEST(TextLayerWriter, AttachmentsPageLabelsLayersIntentsAndViewerSettingsComeAlo
         root.replaceKey("/AF", QPDFObjectHandle::newArray({file, pdf.makeIndirectObject(order)}));
         page.replaceKey("/AF", QPDFObjectHandle::newArray({file}));
         page.replaceKey("/Group", QPDFObjectHandle::parse("<< /S /Transparency /CS /DeviceCMYK >>"));
+        page.replaceKey("/PieceInfo", QPDFObjectHandle::parse("<< /Illustrator << /Private (layers) >> >>"));
+        root.replaceKey("/Collection", QPDFObjectHandle::parse("<< /View /T >>"));
         root.replaceKey("/AA", QPDFObjectHandle::parse("<< /WC << /S /JavaScript /JS (saveDraft()) >> >>"));
         page.replaceKey("/AA",
                         QPDFObjectHandle::parse("<< /O << /S /Named /N /NextPage >> /C << /S /Hide >> >>"));
@@ -335,6 +337,9 @@ TEST(TextLayerWriter, AttachmentsPageLabelsLayersIntentsAndViewerSettingsComeAlo
     EXPECT_EQ(writtenPages[0].getObjectHandle().getKey("/AA").unparse(),
               "<< /O << /N /NextPage /S /Named >> >>");
     EXPECT_EQ(written.getRoot().getKey("/AA").getKey("/WC").getKey("/JS").getUTF8Value(), "saveDraft()");
+    EXPECT_EQ(writtenPages[0].getObjectHandle().getKey("/PieceInfo").unparse() + " " +
+                  written.getRoot().getKey("/Collection").unparse(),
+              "<< /Illustrator << /Private (layers) >> >> << /View /T >>");
     EXPECT_EQ(writtenPages[0].getObjectHandle().getKey("/AF").getArrayItem(0).getKey("/UF").getUTF8Value(),
               "data.csv");
     auto associated = written.getRoot().getKey("/AF");
