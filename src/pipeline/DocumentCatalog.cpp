@@ -10,6 +10,7 @@
 #include <qpdf/QPDFNameTreeObjectHelper.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
+#include <set>
 
 namespace quorvane::DocumentCatalog {
 
@@ -34,6 +35,66 @@ constexpr Entry plainEntries[] = {
     {"/PieceInfo", "the applications' data"},
     {"/Collection", "the portfolio's layout"},
 };
+
+constexpr size_t maxBeads = 100000;
+
+// Article threads lead a reader through a story's columns across pages, bead by bead: each bead a
+// rectangle on a page, moved here with that page's drawing. Beads on pages the output lacks go.
+void copyThreads(const PdfDocument& source, QPDF& output, const std::vector<QPDFPageObjectHelper>& pages,
+                 const std::vector<QPDFMatrix>& placements) {
+    Object threads = source.qpdf().getRoot().getKey("/Threads");
+    if (!threads.isArray()) {
+        return;
+    }
+    std::map<QPDFObjGen, size_t> pageIndices;
+    for (int index = 0; index < source.pageCount(); ++index) {
+        pageIndices.emplace(source.page(index)->pageObject().getObjectHandle().getObjGen(), size_t(index));
+    }
+    Object copies = Object::newArray();
+    for (Object thread : threads.aitems()) {
+        Object copy = output.makeIndirectObject(Object::parse("<< /Type /Thread >>"));
+        if (Object information = thread.getKey("/I"); information.isDictionary()) {
+            copy.replaceKey("/I", copied(output, information));
+        }
+        std::vector<Object> beads;
+        std::set<QPDFObjGen> seen;
+        for (Object bead = thread.getKey("/F");
+             bead.isDictionary() && bead.isIndirect() && seen.insert(bead.getObjGen()).second &&
+             seen.size() <= maxBeads;
+             bead = bead.getKey("/N")) {
+            const auto page = pageIndices.find(bead.getKey("/P").getObjGen());
+            if (page == pageIndices.end() || page->second >= pages.size() ||
+                !bead.getKey("/R").isRectangle()) {
+                continue;
+            }
+            const QPDFMatrix placement =
+                page->second < placements.size() ? placements[page->second] : QPDFMatrix();
+            Object outputPage = pages[page->second].getObjectHandle();
+            Object copiedBead = output.makeIndirectObject(Object::parse("<< /Type /Bead >>"));
+            copiedBead.replaceKey("/T", copy);
+            copiedBead.replaceKey("/P", outputPage);
+            copiedBead.replaceKey("/R", Object::newArray(placement.transformRectangle(
+                                            bead.getKey("/R").getArrayAsRectangle())));
+            if (!outputPage.getKey("/B").isArray()) {
+                outputPage.replaceKey("/B", Object::newArray());
+            }
+            outputPage.getKey("/B").appendItem(copiedBead);
+            beads.push_back(copiedBead);
+        }
+        if (beads.empty()) {
+            continue;
+        }
+        for (size_t i = 0; i < beads.size(); ++i) {
+            beads[i].replaceKey("/N", beads[(i + 1) % beads.size()]);
+            beads[i].replaceKey("/V", beads[(i + beads.size() - 1) % beads.size()]);
+        }
+        copy.replaceKey("/F", beads.front());
+        copies.appendItem(copy);
+    }
+    if (copies.getArrayNItems() > 0) {
+        output.getRoot().replaceKey("/Threads", copies);
+    }
+}
 
 } // namespace
 
@@ -165,6 +226,7 @@ void carryOver(const PdfDocument& source, QPDF& output, const std::vector<QPDFMa
             }
         });
     }
+    copy("the article threads", [&] { copyThreads(source, output, pages, placements); });
     // Other documents and web addresses ending in #nameddest= reach pages by these names. The
     // copy's own links and bookmarks already lead to their pages directly.
     copy("the named destinations", [&] {

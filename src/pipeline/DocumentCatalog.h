@@ -31,10 +31,11 @@ QPDFObjectHandle selfContainedTriggers(QPDF& output, QPDFObjectHandle triggers);
 // (/Names /EmbeddedFiles and /JavaScript), its optional content (/OCProperties: without it, a
 // layer hidden by default would show on every page), /Lang, /ViewerPreferences, /PageLayout,
 // /PageMode and /URI (where relative links lead), its /OutputIntents when the output has none of
-// its own, the page it opens at (pointed at the output page with the same index, its view moved by
-// that page's placement) or another action it runs on opening, its actions on closing, saving or
-// printing, its named destinations (rebuilt on the output's pages), its associated files, and its
-// page labels when the output has the source's pages. (The structure tree: DocumentStructure.)
+// its own, its article threads, the page it opens at (pointed at the output page with the same
+// index, its view moved by that page's placement) or another action it runs on opening, its
+// actions on closing, saving or printing, its named destinations (rebuilt on the output's pages),
+// its associated files, applications' data and portfolio layout, and its page labels when the
+// output has the source's pages. (The structure tree: DocumentStructure.)
 // Throws PlatformError naming the parts that could not be copied and why; the others are copied.
 void carryOver(const PdfDocument& source, QPDF& output, const std::vector<QPDFMatrix>& placements = {});
 

@@ -267,6 +267,18 @@ TEST(TextLayerWriter, AttachmentsPageLabelsLayersIntentsAndViewerSettingsComeAlo
         page.replaceKey("/Group", QPDFObjectHandle::parse("<< /S /Transparency /CS /DeviceCMYK >>"));
         page.replaceKey("/PieceInfo", QPDFObjectHandle::parse("<< /Illustrator << /Private (layers) >> >>"));
         root.replaceKey("/Collection", QPDFObjectHandle::parse("<< /View /T >>"));
+        // An article read from the first page on to the second.
+        auto thread = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /I << /Title (Lead story) >> >>"));
+        auto bead = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /R [110 120 300 400] >>"));
+        auto next = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /R [0 0 100 100] >>"));
+        for (auto [one, other, on] :
+             {std::tuple{bead, next, page}, {next, bead, sourcePages[1].getObjectHandle()}}) {
+            one.replaceKey("/T", thread);
+            one.replaceKey("/P", on);
+            one.replaceKey("/N", other);
+        }
+        thread.replaceKey("/F", bead);
+        root.replaceKey("/Threads", QPDFObjectHandle::newArray({thread}));
         root.replaceKey("/AA", QPDFObjectHandle::parse("<< /WC << /S /JavaScript /JS (saveDraft()) >> >>"));
         page.replaceKey("/AA",
                         QPDFObjectHandle::parse("<< /O << /S /Named /N /NextPage >> /C << /S /Hide >> >>"));
@@ -337,6 +349,14 @@ TEST(TextLayerWriter, AttachmentsPageLabelsLayersIntentsAndViewerSettingsComeAlo
     EXPECT_EQ(writtenPages[0].getObjectHandle().getKey("/AA").unparse(),
               "<< /O << /N /NextPage /S /Named >> >>");
     EXPECT_EQ(written.getRoot().getKey("/AA").getKey("/WC").getKey("/JS").getUTF8Value(), "saveDraft()");
+    auto story = written.getRoot().getKey("/Threads").getArrayItem(0);
+    EXPECT_EQ(story.getKey("/I").getKey("/Title").getUTF8Value(), "Lead story");
+    EXPECT_EQ(story.getKey("/F").getKey("/R").unparse(), "[ 100 100 290 380 ]"); // moved with its page
+    EXPECT_EQ(story.getKey("/F").getKey("/N").getKey("/P").getObjGen(),
+              writtenPages[1].getObjectHandle().getObjGen());
+    EXPECT_EQ(story.getKey("/F").getKey("/N").getKey("/N").getObjGen(), story.getKey("/F").getObjGen());
+    EXPECT_EQ(writtenPages[0].getObjectHandle().getKey("/B").getArrayItem(0).getObjGen(),
+              story.getKey("/F").getObjGen());
     EXPECT_EQ(writtenPages[0].getObjectHandle().getKey("/PieceInfo").unparse() + " " +
                   written.getRoot().getKey("/Collection").unparse(),
               "<< /Illustrator << /Private (layers) >> >> << /View /T >>");
