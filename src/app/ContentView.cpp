@@ -8,6 +8,7 @@
 #include "jobs/FolderWatcher.h"
 #include "jobs/InputFiles.h"
 #include "pipeline/OCRPipeline.h"
+#include "platform/FileNames.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -35,8 +36,12 @@ QStringList takenPaths(const QMimeData* data) {
         return paths;
     }
     for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile() && !InputFiles::whyNotTaken(url.toLocalFile())) {
-            paths.append(url.toLocalFile());
+        if (!url.isLocalFile()) {
+            continue;
+        }
+        const QString path = FileNames::localFile(url);
+        if (!InputFiles::whyNotTaken(path)) {
+            paths.append(path);
         }
     }
     return paths;

@@ -12,7 +12,6 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QFileInfo>
 #include <QUrl>
 
 #include <csignal>
@@ -22,14 +21,23 @@ using namespace quorvane;
 
 namespace {
 
+// The arguments as the system gave them: Qt's own reading loses the bytes of a file name that
+// is not UTF-8.
+QStringList decodedArguments(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments.append(FileNames::decode(QByteArray(argv[i])));
+    }
+    return arguments;
+}
+
 // Absolute paths, so that the running instance finds them whatever its own folder is. The file
 // manager may pass file: addresses.
 QStringList absolutePaths(const QStringList& arguments) {
     QStringList paths;
     for (const auto& argument : arguments) {
         const QUrl url(argument);
-        const QString path = url.isLocalFile() ? url.toLocalFile() : argument;
-        paths.append(QFileInfo(path).absoluteFilePath());
+        paths.append(FileNames::absolute(url.isLocalFile() ? FileNames::localFile(url) : argument));
     }
     return paths;
 }
@@ -49,7 +57,8 @@ int main(int argc, char** argv) {
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("PDFs, images or folders to process."),
                                  QStringLiteral("[FILE…]"));
-    parser.process(app);
+    // QApplication has taken its own options (-platform, -style…) out of argv by now.
+    parser.process(decodedArguments(argc, argv));
     const QStringList files = absolutePaths(parser.positionalArguments());
     // The window passes over what it cannot take without a word; a terminal gets to know why.
     for (const auto& file : files) {

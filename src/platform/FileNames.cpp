@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QUrl>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -84,6 +85,12 @@ QByteArray encode(const QString& name) {
     }
     bytes += QStringView(name).mid(runStart).toUtf8();
     return bytes;
+}
+
+QString localFile(const QUrl& url) {
+    const QString path = decode(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+    // A host stays in front, as toLocalFile leaves it (a network share's "//host/path").
+    return url.host().isEmpty() ? path : QStringLiteral("//") + url.host() + path;
 }
 
 QString shown(const QString& name) {

@@ -14,11 +14,16 @@
 #include <sys/stat.h>
 
 class QFile;
+class QUrl;
 
 namespace quorvane::FileNames {
 
 QString decode(const QByteArray& bytes);
 QByteArray encode(const QString& name);
+
+// The local file a file: address names. The bytes its path percent-encodes are the name's;
+// QUrl::toLocalFile reads them as UTF-8 and loses those that are not.
+QString localFile(const QUrl& url);
 
 // The text to show for a name: each undecodable byte as "\xFF".
 QString shown(const QString& name);

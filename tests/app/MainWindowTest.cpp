@@ -11,6 +11,7 @@
 #include "app/MainWorkflow.h"
 #include "app/PreprocessingPreviewView.h"
 #include "pipeline/OCRPipeline.h"
+#include "platform/FileNames.h"
 #include "settings/AppSettings.h"
 #include "support/EventLoop.h"
 #include "support/PdfBuilder.h"
@@ -22,6 +23,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -33,6 +35,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 using namespace quorvane;
 using namespace std::chrono_literals;
@@ -66,7 +70,8 @@ bool dropOn(QWidget& target, const QStringList& paths) {
     QMimeData data;
     QList<QUrl> urls;
     for (const auto& path : paths) {
-        urls.append(QUrl::fromLocalFile(path));
+        // As a file manager gives them: the name's bytes, percent-encoded.
+        urls.append(QUrl::fromEncoded("file://" + FileNames::encode(path).toPercentEncoding("/")));
     }
     data.setUrls(urls);
     const QPointF where(target.width() / 2.0, target.height() / 2.0);
@@ -178,7 +183,9 @@ TEST(MainWindow, DroppedFolderRunsAsABatchThatRefusesMoreFilesUntilDone) {
     test::smallScan(scans, "a.pdf");
     test::smallScan(scans, "c.pdf");
     test::smallScan(scans, "c_searchable.pdf"); // not ours: a source too, never written over: c fails
-    const QString late = test::smallScan(folder.path(), "late.pdf");
+    const QString late = folder.filePath("lat") + QChar(0xDCE9) + ".pdf"; // not UTF-8: é in Latin-1
+    ASSERT_EQ(
+        ::rename(QFile::encodeName(test::smallScan(folder.path(), "late.pdf")), FileNames::encode(late)), 0);
 
     AppUnderTest t;
     t.app.settings().setValue(Setting::completionNotificationsEnabled, false);
@@ -205,7 +212,7 @@ TEST(MainWindow, DroppedFolderRunsAsABatchThatRefusesMoreFilesUntilDone) {
     EXPECT_TRUE(t.labelTexts("batchHeader")
                     .contains(QStringLiteral("Batch finished \u2014 3 processed \u00b7 1 failed")))
         << t.labelTexts("batchHeader").join(" | ").toStdString();
-    EXPECT_FALSE(QFileInfo::exists(folder.filePath("late_searchable.pdf")));
+    EXPECT_FALSE(FileNames::exists(folder.filePath("lat") + QChar(0xDCE9) + "_searchable.pdf"));
 
     // A narrow window wraps the failure's reason onto more lines rather than cutting it off.
     auto* list = content.batchPanel().findChild<QListView*>();

@@ -47,12 +47,16 @@ TEST(SingleInstance, SecondProgramHandsItsFilesOverAndExits) {
     QTemporaryDir folder;
     QProcess second;
     second.setWorkingDirectory(folder.path());
-    second.start(test::binPath("quorvane"), {"scan.pdf", "file://" + folder.filePath("other.pdf")});
+    // A name that is not UTF-8 (é in Latin-1) keeps its bytes, given as they are or in a file: address.
+    second.start("/bin/sh",
+                 {"-c", R"sh(exec "$0" scan.pdf "$(printf 'caf\351.png')" "file://$1/caf%E9.pdf")sh",
+                  test::binPath("quorvane"), folder.path()});
     ASSERT_TRUE(test::runUntil([&] { return second.state() == QProcess::NotRunning; }, 30s));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
     EXPECT_EQ(announcements, 1);
-    EXPECT_EQ(drops.take(), (QStringList{folder.filePath("scan.pdf"), folder.filePath("other.pdf")}));
+    const QString cafe = folder.filePath("caf") + QChar(0xDCE9);
+    EXPECT_EQ(drops.take(), (QStringList{folder.filePath("scan.pdf"), cafe + ".png", cafe + ".pdf"}));
     EXPECT_TRUE(drops.isEmpty());
 }
 
