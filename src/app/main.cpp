@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QUrl>
 
 #include <csignal>
@@ -42,21 +43,44 @@ QStringList absolutePaths(const QStringList& arguments) {
     return paths;
 }
 
-} // namespace
+void nameApplication() {
+    QCoreApplication::setApplicationName(QStringLiteral("Quorvane"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUORVANE_VERSION));
+}
 
-int main(int argc, char** argv) {
-    ProcessStart::beforeAnyThread();
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quorvane"));
-    QApplication::setApplicationVersion(QStringLiteral(QUORVANE_VERSION));
-    QApplication::setDesktopFileName(QStringLiteral(QUORVANE_APP_ID));
-
-    QCommandLineParser parser;
+void describeCommandLine(QCommandLineParser& parser) {
     parser.setApplicationDescription(QStringLiteral("Makes scanned PDFs and images searchable."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("PDFs, images or folders to process."),
                                  QStringLiteral("[FILE…]"));
+}
+
+// --help and --version print and exit before the window's application starts, as that needs a
+// display. A command line this cannot read (one with Qt's own options, -platform…) and --help-all,
+// which lists those, are left to the window's application as before.
+void answerWithoutWindow(int argc, char** argv) {
+    QCommandLineParser parser;
+    describeCommandLine(parser);
+    if (parser.parse(decodedArguments(argc, argv)) &&
+        (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("version")))) {
+        QCoreApplication app(argc, argv);
+        nameApplication();
+        parser.process(app); // prints and exits
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ProcessStart::beforeAnyThread();
+    answerWithoutWindow(argc, argv);
+    QApplication app(argc, argv);
+    nameApplication();
+    QApplication::setDesktopFileName(QStringLiteral(QUORVANE_APP_ID));
+
+    QCommandLineParser parser;
+    describeCommandLine(parser);
     // QApplication has taken its own options (-platform, -style…) out of argv by now.
     parser.process(decodedArguments(argc, argv));
     const QStringList files = absolutePaths(parser.positionalArguments());

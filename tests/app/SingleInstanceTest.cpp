@@ -1,5 +1,5 @@
 // One Quorvane per user: a second `quorvane FILE` hands its file to the running one and exits;
-// a socket left by a crashed instance does not stand in the way.
+// a socket left by a crashed instance does not stand in the way. --version and --help need no display.
 
 #include "app/PendingDrops.h"
 #include "app/SingleInstance.h"
@@ -58,6 +58,23 @@ TEST(SingleInstance, SecondProgramHandsItsFilesOverAndExits) {
     const QString cafe = folder.filePath("caf") + QChar(0xDCE9);
     EXPECT_EQ(drops.take(), (QStringList{folder.filePath("scan.pdf"), cafe + ".png", cafe + ".pdf"}));
     EXPECT_TRUE(drops.isEmpty());
+}
+
+// A terminal without a display gets its answer, although no window could start there.
+TEST(SingleInstance, VersionAndHelpNeedNoDisplay) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        environment.remove(name);
+    }
+    for (const QString option : {"--version", "--help"}) {
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(test::binPath("quorvane"), {option});
+        ASSERT_TRUE(program.waitForFinished(30'000));
+        EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+        EXPECT_TRUE(program.readAllStandardOutput().contains(
+            option == "--help" ? "[FILE…]" : "Quorvane " QUORVANE_VERSION));
+    }
 }
 
 TEST(SingleInstance, SocketOfACrashedInstanceIsReplaced) {
