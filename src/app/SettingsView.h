@@ -32,6 +32,9 @@ public:
     // Writes the current words, one a line.
     void exportWordList();
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     QWidget* section(const QString& title, QWidget* content);
     QWidget* vocabularyActions();

@@ -13,6 +13,8 @@
 #include "support/PdfBuilder.h"
 #include "support/TestSupport.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -135,6 +137,15 @@ TEST(SettingsWindow, ThePresetChosenInTheMainWindowOrHereIsAppliedAndShownInBoth
     QTest::keyClick(main, Qt::Key_Home);
     EXPECT_EQ(main->currentText(), QStringLiteral("Phone photos"));
     EXPECT_EQ(here->currentText(), QStringLiteral("Phone photos"));
+
+    // Escape closes an open list, and only then the window.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&t.view()));
+    here->showPopup();
+    ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+    QTest::keyClick(here->view(), Qt::Key_Escape);
+    EXPECT_TRUE(t.view().isVisible());
+    QTest::keyClick(here, Qt::Key_Escape);
+    EXPECT_FALSE(t.view().isVisible());
 }
 
 // A settings file that cannot be written is said at the top for as long as that lasts.
