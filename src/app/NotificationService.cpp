@@ -2,6 +2,8 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QVariantMap>
 
 namespace quorvane::NotificationService {
@@ -51,17 +53,21 @@ Content batchContent(const QList<BatchItem>& items) {
     return {QStringLiteral("Batch complete"), body};
 }
 
-void post(const QString& title, const QString& body, bool enabled) {
-    if (!enabled) {
-        return;
-    }
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        return;
-    }
-    auto message = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
-        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
+namespace {
+
+const QString service = QStringLiteral("org.freedesktop.Notifications");
+const QString objectPath = QStringLiteral("/org/freedesktop/Notifications");
+
+// The text as a server that reads markup in the body shows it as written: a file name's & or <
+// would begin markup there, and such a server drops or refuses a body that does not parse.
+QString markupEscaped(QString text) {
+    return text.replace(QLatin1Char('&'), QStringLiteral("&amp;"))
+        .replace(QLatin1Char('<'), QStringLiteral("&lt;"))
+        .replace(QLatin1Char('>'), QStringLiteral("&gt;"));
+}
+
+void notify(const QDBusConnection& bus, const QString& title, const QString& body) {
+    auto message = QDBusMessage::createMethodCall(service, objectPath, service, QStringLiteral("Notify"));
     // The desktop entry lets the server show the application's name and icon as installed; the
     // sound is the theme's "task finished" sound where the server plays sounds.
     const QVariantMap hints{
@@ -71,6 +77,32 @@ void post(const QString& title, const QString& body, bool enabled) {
     message << appName << 0u << QStringLiteral(QUORVANE_APP_ID) << title << body << QStringList() << hints << -1;
     // Fire and forget: the reply, or the error of a bus without a notification server, is not awaited.
     bus.send(message);
+}
+
+} // namespace
+
+void post(const QString& title, const QString& body, bool enabled) {
+    if (!enabled) {
+        return;
+    }
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        return;
+    }
+    // Whether the server reads markup in the body is asked first, without waiting for it. A server
+    // that does not answer gets the text as it is.
+    const auto question =
+        QDBusMessage::createMethodCall(service, objectPath, service, QStringLiteral("GetCapabilities"));
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(question));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [bus, title, body](QDBusPendingCallWatcher* call) {
+                         call->deleteLater();
+                         const QDBusPendingReply<QStringList> capabilities = *call;
+                         const bool readsMarkup =
+                             capabilities.isValid() &&
+                             capabilities.value().contains(QStringLiteral("body-markup"));
+                         notify(bus, title, readsMarkup ? markupEscaped(body) : body);
+                     });
 }
 
 } // namespace quorvane::NotificationService

@@ -91,7 +91,7 @@ TEST(MainWindow, LockedPdfAsksUntilThePasswordIsRightThenRunsOnceAndNotifies) {
     test::FakeNotificationServer notifications;
     ASSERT_TRUE(notifications.isRegistered());
     QTemporaryDir folder;
-    const QString name = "locked_minutes_of_the_committee_meeting_of_the_eighth_of_december_2026.pdf";
+    const QString name = "locked_minutes_of_the_Q&A_<draft>_meeting_of_the_eighth_of_december_2026.pdf";
     const QString locked = test::smallScan(folder.path(), name, "secret");
 
     AppUnderTest t;
@@ -135,7 +135,10 @@ TEST(MainWindow, LockedPdfAsksUntilThePasswordIsRightThenRunsOnceAndNotifies) {
     EXPECT_EQ(notifications.received[0].icon, QStringLiteral(QUORVANE_APP_ID));
     EXPECT_EQ(notifications.received[0].hints.value("desktop-entry").toString(), QStringLiteral(QUORVANE_APP_ID));
     EXPECT_EQ(notifications.received[0].summary, QStringLiteral("OCR complete"));
-    EXPECT_EQ(notifications.received[0].body, name + ": 1 page(s) recognized.");
+    // The server reads markup in the body: the name is escaped for it.
+    EXPECT_EQ(notifications.received[0].body,
+              QStringLiteral("locked_minutes_of_the_Q&amp;A_&lt;draft&gt;_meeting_"
+                             "of_the_eighth_of_december_2026.pdf: 1 page(s) recognized."));
 }
 
 TEST(MainWindow, SourceInAFolderThatTakesNoFilesAsksWhereToSave) {

@@ -125,8 +125,10 @@ public:
 
     bool isRegistered() const { return m_bus.isRegistered(); }
     QList<Notification> received;
+    QStringList capabilities{"body", "body-markup"}; // as the common desktops' servers
 
 public Q_SLOTS:
+    QStringList GetCapabilities() { return capabilities; }
     uint Notify(const QString& appName, uint replacesId, const QString& appIcon, const QString& summary,
                 const QString& body, const QStringList& actions, const QVariantMap& hints, int timeout);
 
