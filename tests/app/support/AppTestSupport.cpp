@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 
 #include "settings/AppSettings.h"
+#include "support/EventLoop.h"
 
 #include <QDBusConnection>
 #include <QDesktopServices>
@@ -20,6 +21,12 @@ AppUnderTest::AppUnderTest(std::shared_ptr<const TextRecognizer> recognizer)
     for (const auto& row : settingsTable()) {
         app.settings().setValue(row.setting, row.defaultValue);
     }
+}
+
+// The application's last exchanges on the bus (a notification asks the server what it reads
+// first) end here, not among the next test's servers.
+AppUnderTest::~AppUnderTest() {
+    runFor(std::chrono::milliseconds(100));
 }
 
 // The service's name names the connection too.

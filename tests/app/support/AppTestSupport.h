@@ -88,6 +88,7 @@ public:
 // settings a fresh user has (every test of a program shares one settings file).
 struct AppUnderTest {
     explicit AppUnderTest(std::shared_ptr<const TextRecognizer> recognizer = std::make_shared<TesseractOCRService>());
+    ~AppUnderTest();
 
     PendingDrops drops;
     FakeDialogs* dialogs = new FakeDialogs;
