@@ -392,9 +392,16 @@ Size pageSize(const VImage& header, const VImage& decoded) {
     return page;
 }
 
+// What stops decoding. libjpeg only warns where a JPEG's data is damaged or runs out before its end
+// marker (also where its header claims more lines than the data holds), and fills the rest of the
+// page with grey; other decoders warn about things that leave the pixels whole.
+VipsFailOn decodeFailsOn(const char* loader) {
+    return qstrcmp(loader, "VipsForeignLoadJpegFile") == 0 ? VIPS_FAIL_ON_WARNING : VIPS_FAIL_ON_TRUNCATED;
+}
+
 // One page (frame) of the file, upright, its longer side at most maxEmbeddedDimension; the decoder
-// shrinks while it reads where the format allows. A file cut short is reported as damaged rather
-// than shown with a blank part. `directory`: where the page is in a TIFF.
+// shrinks while it reads where the format allows. A file cut short or damaged is reported as such
+// rather than shown with a blank part. `directory`: where the page is in a TIFF.
 EncodedImage decodeAndEncodePage(const QByteArray& localPath, const VImage& header, const char* loader,
                                  int directory, int pageCount, SpillFile& spill, ProfileShelf& profiles) {
     const QByteArray pagePath =
@@ -402,11 +409,11 @@ EncodedImage decodeAndEncodePage(const QByteArray& localPath, const VImage& head
     const VImage pageHeader = pageCount > 1 ? VImage::new_from_file(pagePath.constData()) : header;
     const int limit = static_cast<int>(maxEmbeddedDimension);
     const bool tiff = qstrcmp(loader, "VipsForeignLoadTiffFile") == 0;
-    const auto fitted = [limit] {
+    const auto fitted = [limit, loader] {
         return VImage::option()
             ->set("height", limit)
             ->set("size", VIPS_SIZE_DOWN)
-            ->set("fail_on", VIPS_FAIL_ON_TRUNCATED);
+            ->set("fail_on", decodeFailsOn(loader));
     };
     // A TIFF page is read at its full resolution: libvips makes a pyramid's thumbnail from one of its
     // reduced levels, however large it is asked to be.
@@ -419,7 +426,8 @@ EncodedImage decodeAndEncodePage(const QByteArray& localPath, const VImage& head
     if (thumbnail.width() <= 0 || thumbnail.height() <= 0) {
         throw OCRError::cannotOpenImage();
     }
-    // Decoding happens here, once, for every page: a damaged one fails now, before anything is written.
+    // Decoding happens here, once, for every page: a damaged one fails now, before anything is written
+    // and before its file's own data could go in as it is.
     const VImage pixels = greyWhenNeutral(flattenedEightBit(thumbnail).copy_memory());
     const bool jpegTiff = tiff && TiffStructure::holdsJpegData(localPath, directory);
     std::optional<EncodedImage> encoded =

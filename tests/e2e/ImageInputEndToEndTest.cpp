@@ -187,10 +187,16 @@ TEST(ImageInput, WhatOnlyLooksLikeAnImageIsRefusedAndNothingIsWritten) {
     ASSERT_TRUE(writeFile(folder.filePath("notes.png"), "These are plain words, not pixels.\n"));
     ASSERT_TRUE(QFile::copy(corpusPath("linn.pdf"), folder.filePath("scan.tiff")));
     ASSERT_TRUE(writeFile(folder.filePath("empty.gif")));
-    // Files cut short: a PNG after its header, a JPEG (that would otherwise go in as it is) halfway.
+    // Files cut short: a PNG after its header, a JPEG (that would otherwise go in as it is) halfway,
+    // with and without its end marker after the cut, and one whose header claims 65000 x 65000 pixels.
     ASSERT_TRUE(writeFile(folder.filePath("header.png"), readBytes(corpusPath("baiona.png")).left(60)));
     save(load(corpusPath("baiona.png")), folder.filePath("whole.jpg"));
-    ASSERT_TRUE(writeFile(folder.filePath("halfway.jpg"), readBytes(folder.filePath("whole.jpg")).left(20000)));
+    const QByteArray jpeg = readBytes(folder.filePath("whole.jpg"));
+    ASSERT_TRUE(writeFile(folder.filePath("halfway.jpg"), jpeg.left(20000)));
+    ASSERT_TRUE(writeFile(folder.filePath("ended.jpg"), jpeg.left(20000) + "\xFF\xD9"));
+    const qsizetype frame = jpeg.indexOf("\xFF\xC0");
+    ASSERT_TRUE(
+        writeFile(folder.filePath("claims.jpg"), QByteArray(jpeg).replace(frame + 5, 4, "\xFD\xE8\xFD\xE8")));
     ASSERT_TRUE(QFile::remove(folder.filePath("whole.jpg")));
     // A TIFF of two pages cut short in its second: it still reads, as a TIFF of one page.
     save(stacked({band(), band()}), folder.filePath("whole.tiff"));
@@ -199,8 +205,8 @@ TEST(ImageInput, WhatOnlyLooksLikeAnImageIsRefusedAndNothingIsWritten) {
     ASSERT_EQ(load(folder.filePath("cut.tiff")).get_int("n-pages"), 1);
     ASSERT_TRUE(QFile::remove(folder.filePath("whole.tiff")));
     ASSERT_TRUE(writeFile(folder.filePath("overlapping.tiff"), overlappingDirectories()));
-    const QStringList names{"cut.tiff",  "empty.gif",        "halfway.jpg", "header.png",
-                            "notes.png", "overlapping.tiff", "scan.tiff"};
+    const QStringList names{"claims.jpg", "cut.tiff",  "empty.gif",        "ended.jpg", "halfway.jpg",
+                            "header.png", "notes.png", "overlapping.tiff", "scan.tiff"};
 
     QStringList arguments = plainRecognition;
     for (const auto& name : names) {
@@ -214,6 +220,7 @@ TEST(ImageInput, WhatOnlyLooksLikeAnImageIsRefusedAndNothingIsWritten) {
     for (const auto& name : names) {
         EXPECT_TRUE(says(batch.result.standardOutput, name + ": " + cannotOpenImage));
     }
+    EXPECT_FALSE(batch.result.standardError.contains("JPEG")) << "the decoder's own words";
     const auto single = runCli(plainRecognition + QStringList{folder.filePath("notes.png")});
     EXPECT_EQ(single.result.exitCode, 3);
     EXPECT_TRUE(says(single.result.standardError, folder.filePath("notes.png") + ": " + cannotOpenImage));
