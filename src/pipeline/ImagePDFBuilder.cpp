@@ -117,8 +117,28 @@ std::string readAll(const QString& path) {
     return bytes.toStdString();
 }
 
+// Grey or RGB samples of floating point (0 to 1) or of 32 bits, alpha included, on the scale of 8-bit
+// ones, as viewers show them: libvips's colour conversions take them as on that scale already, and
+// casting alone clips a page to black. Other colour spaces (linear light, Lab, CMYK) convert as they are.
+VImage onEightBitScale(const VImage& image) {
+    const auto interpretation = image.interpretation();
+    if (interpretation != VIPS_INTERPRETATION_B_W && interpretation != VIPS_INTERPRETATION_sRGB) {
+        return image;
+    }
+    switch (image.format()) {
+    case VIPS_FORMAT_FLOAT:
+    case VIPS_FORMAT_DOUBLE:
+        return (image * 255.0).rint();
+    case VIPS_FORMAT_UINT:
+        return (image * (255.0 / 4294967295.0)).rint();
+    default:
+        return image;
+    }
+}
+
 // 8-bit grey or RGB without alpha; transparent parts lie on white as they would on a page.
 VImage flattenedEightBit(VImage image) {
+    image = onEightBitScale(image);
     const bool grey = image.bands() < 3;
     image = image.colourspace(grey ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB);
     if (image.format() != VIPS_FORMAT_UCHAR) {

@@ -181,17 +181,22 @@ TEST_F(ImagePDFBuilderTest, LosslessSourcesArriveWithEveryPixelIntact) {
     EXPECT_EQ((mapPage.pixels != original).bandor().max(), 0.0);
     EXPECT_TRUE(test::readBytes(source).contains(test::imageStreams(mapPdf).value(0).left(4096)));
 
-    // Transparent parts lie on white.
+    // Transparent parts lie on white, also in samples of floating point (0 to 1) and of 32 bits.
     const VImage small = smallLinn()[0];
     const VImage alpha =
         VImage::black(850, 1100).insert(VImage::black(425, 1100) + 255, 425, 0).cast(VIPS_FORMAT_UCHAR);
-    const QString translucent = fixture("alpha.png");
-    save(small.bandjoin(alpha).copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_B_W)),
-         translucent);
-    const ImagePage alphaPage = readImagePage(ImagePDFBuilder::makePDF(translucent));
-    EXPECT_EQ(alphaPage.components, 1);
-    EXPECT_EQ(alphaPage.pixels.crop(0, 0, 425, 1100).min(), 255.0);
-    EXPECT_EQ((alphaPage.pixels.crop(425, 0, 425, 1100) != small.crop(425, 0, 425, 1100)).max(), 0.0);
+    const VImage translucent =
+        small.bandjoin(alpha).copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_B_W));
+    save(translucent, fixture("alpha.png"));
+    save(translucent.cast(VIPS_FORMAT_FLOAT) / 255, fixture("float.tif"));
+    save((translucent * 16843009).cast(VIPS_FORMAT_UINT), fixture("uint.tif")); // 255 to 2^32 - 1
+    for (const QString name : {"alpha.png", "float.tif", "uint.tif"}) {
+        const ImagePage alphaPage = readImagePage(ImagePDFBuilder::makePDF(fixture(name)));
+        EXPECT_EQ(alphaPage.components, 1) << name.toStdString();
+        EXPECT_EQ(alphaPage.pixels.crop(0, 0, 425, 1100).min(), 255.0) << name.toStdString();
+        EXPECT_EQ((alphaPage.pixels.crop(425, 0, 425, 1100) != small.crop(425, 0, 425, 1100)).max(), 0.0)
+            << name.toStdString();
+    }
 }
 
 // The JPEG data of a TIFF, in strips, goes in as it is, as a JPEG file's does (ImageInput), rather
