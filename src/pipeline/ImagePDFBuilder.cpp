@@ -17,6 +17,7 @@
 #include <QSemaphore>
 #include <QThread>
 #include <QtConcurrent>
+#include <QtEndian>
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -393,13 +394,42 @@ std::optional<double> scanResolution(double pixelsPerMillimetre, double lowest) 
     return dpi >= lowest && dpi <= maxScanDPI ? std::optional(dpi) : std::nullopt;
 }
 
-// The page is the size the image was scanned at when the file says so; otherwise each decoded
-// pixel is 1/imageDPI inch.
-Size pageSize(const VImage& header, const VImage& decoded) {
+// Whether a PNG's pHYs chunk, which comes before the image data, counts pixels per metre rather
+// than giving only the shape of its pixels (no unit).
+bool pngResolutionHasUnit(const QByteArray& localPath) {
+    QFile file;
+    if (!FileNames::openForReading(file, FileNames::decode(localPath)) || !file.seek(8)) {
+        return false;
+    }
+    for (QByteArray chunk = file.read(8); chunk.size() == 8; chunk = file.read(8)) {
+        const QByteArray type = chunk.mid(4);
+        if (type == "pHYs") {
+            const QByteArray physical = file.read(9);
+            return physical.size() == 9 && physical[8] == 1;
+        }
+        if (type == "IDAT" || !file.seek(file.pos() + qFromBigEndian<quint32>(chunk.constData()) + 4)) {
+            return false;
+        }
+    }
+    return false;
+}
+
+// Whether the resolution the file gives is in a unit. A TIFF or a PNG may give only the shape of its
+// pixels, which libvips reports as pixels per millimetre all the same; it names a TIFF's unit only.
+bool resolutionHasUnit(const QByteArray& localPath, const VImage& header, const char* loader) {
+    if (qstrcmp(loader, "VipsForeignLoadTiffFile") == 0) {
+        return header.get_typeof("resolution-unit") != 0;
+    }
+    return qstrcmp(loader, "VipsForeignLoadPngFile") != 0 || pngResolutionHasUnit(localPath);
+}
+
+// The page is the size the image was scanned at when the file says so, in a unit (`hasUnit`);
+// otherwise each decoded pixel is 1/imageDPI inch.
+Size pageSize(const VImage& header, const VImage& decoded, bool hasUnit) {
     const double lowest = std::round(header.xres() * 25.4) != std::round(header.yres() * 25.4) ? minFaxDPI
                                                                                                : minScanDPI;
     const auto xDPI = scanResolution(header.xres(), lowest), yDPI = scanResolution(header.yres(), lowest);
-    if (!xDPI || !yDPI) {
+    if (!hasUnit || !xDPI || !yDPI) {
         const double scale = std::min(1.0, maxPixelDimension / std::max(decoded.width(), decoded.height()));
         return {decoded.width() * scale * 72.0 / imageDPI, decoded.height() * scale * 72.0 / imageDPI};
     }
@@ -457,7 +487,7 @@ EncodedImage decodeAndEncodePage(const QByteArray& localPath, const VImage& head
         const bool lossy = jpegTiff || qstrcmp(loader, "VipsForeignLoadJpegFile") == 0;
         encoded = lossy ? jpegImage(pixels, spill) : losslessImage(pixels, spill);
     }
-    encoded->page = pageSize(pageHeader, thumbnail);
+    encoded->page = pageSize(pageHeader, thumbnail, resolutionHasUnit(localPath, pageHeader, loader));
     encoded->iccProfile = iccProfile(pageHeader, encoded->components, profiles);
     return *encoded;
 }

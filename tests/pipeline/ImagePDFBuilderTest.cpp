@@ -245,7 +245,8 @@ TEST_F(ImagePDFBuilderTest, ColoursInAProfileOfTheirOwnLookAsInTheFile) {
 }
 
 // A fax at standard resolution has half as many lines per inch as dots across: its page keeps the
-// sheet's shape. A file that states 96 DPI both ways, as editors do, is still sized at 300 DPI.
+// sheet's shape. A file that states 96 DPI both ways, as editors do, is still sized at 300 DPI, as is
+// one that gives only the shape of its pixels, in no unit.
 TEST_F(ImagePDFBuilderTest, AFaxKeepsTheShapeOfItsSheet) {
     const VImage lines = (smallLinn()[0] > 128).resize(1, VImage::option()->set("vscale", 0.5));
     const QString fax = fixture("fax.tif"), editor = fixture("editor.tif");
@@ -260,6 +261,11 @@ TEST_F(ImagePDFBuilderTest, AFaxKeepsTheShapeOfItsSheet) {
     EXPECT_NEAR(page.width, 850 * 72 / 204.0, 0.01);
     EXPECT_NEAR(page.height, 550 * 72 / 98.0, 0.01);
     EXPECT_NEAR(readImagePage(ImagePDFBuilder::makePDF(editor)).height, 550 * 72 / 300.0, 0.01);
+    for (const QString name : {"square.png", "square.tif"}) {
+        test::runProgram("convert", {editor, "-set", "units", "undefined", "-density", "5", fixture(name)});
+        EXPECT_NEAR(readImagePage(ImagePDFBuilder::makePDF(fixture(name))).height, 550 * 72 / 300.0, 0.01)
+            << name.toStdString();
+    }
 }
 
 // The first frame of a multi-frame file, the orientation tag and the scaling of a large image to
