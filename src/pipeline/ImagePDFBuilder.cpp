@@ -372,8 +372,8 @@ int pagesAtOnce(const VImage& header) {
 }
 
 // The pages an image file becomes, by the TIFF directory each is in: every page of a TIFF (a fax, a
-// stack of scans) but the reduced levels of a pyramid, the first frame of anything else (the later
-// frames of an animated GIF are not pages).
+// stack of scans) but reduced copies (the levels of a pyramid, a preview, also one in front), the
+// first frame of anything else (the later frames of an animated GIF are not pages).
 std::vector<int> pageDirectoriesOf(const QByteArray& localPath, const VImage& header, const char* loader) {
     if (qstrcmp(loader, "VipsForeignLoadTiffFile") != 0) {
         return {0};
@@ -442,6 +442,11 @@ Size pageSize(const VImage& header, const VImage& decoded, bool hasUnit) {
     return page;
 }
 
+// The name libvips opens TIFF directory `directory` by.
+QByteArray pagePathOf(const QByteArray& localPath, int directory) {
+    return directory > 0 ? localPath + "[page=" + QByteArray::number(directory) + "]" : localPath;
+}
+
 // What stops decoding. libjpeg only warns where a JPEG's data is damaged or runs out before its end
 // marker (also where its header claims more lines than the data holds), and fills the rest of the
 // page with grey; other decoders warn about things that leave the pixels whole.
@@ -453,10 +458,9 @@ VipsFailOn decodeFailsOn(const char* loader) {
 // shrinks while it reads where the format allows. A file cut short or damaged is reported as such
 // rather than shown with a blank part. `directory`: where the page is in a TIFF.
 EncodedImage decodeAndEncodePage(const QByteArray& localPath, const VImage& header, const char* loader,
-                                 int directory, int pageCount, SpillFile& spill, ProfileShelf& profiles) {
-    const QByteArray pagePath =
-        pageCount > 1 ? localPath + "[page=" + QByteArray::number(directory) + "]" : localPath;
-    const VImage pageHeader = pageCount > 1 ? VImage::new_from_file(pagePath.constData()) : header;
+                                 int directory, SpillFile& spill, ProfileShelf& profiles) {
+    const QByteArray pagePath = pagePathOf(localPath, directory);
+    const VImage pageHeader = directory > 0 ? VImage::new_from_file(pagePath.constData()) : header;
     const int limit = static_cast<int>(maxEmbeddedDimension);
     const bool tiff = qstrcmp(loader, "VipsForeignLoadTiffFile") == 0;
     const auto fitted = [limit, loader] {
@@ -530,7 +534,11 @@ std::vector<EncodedImage> decodeAndEncode(const QString& imagePath, SpillFile& s
         std::iota(indices.begin(), indices.end(), 0);
         std::atomic<bool> stop = false;
         ProfileShelf profiles;
-        QSemaphore slots(pagesAtOnce(header));
+        // Sized by the first page to convert: a preview in front of it says nothing of a page's memory.
+        const int firstDirectory = directories[firstPage];
+        QSemaphore slots(pagesAtOnce(
+            firstDirectory > 0 ? VImage::new_from_file(pagePathOf(localPath, firstDirectory).constData())
+                               : header));
         const auto convert = [&](int index) {
             slots.acquire();
             const QSemaphoreReleaser release(slots);
@@ -543,7 +551,7 @@ std::vector<EncodedImage> decodeAndEncode(const QString& imagePath, SpillFile& s
             }
             try {
                 pages[index] = decodeAndEncodePage(localPath, header, loader, directories[firstPage + index],
-                                                   pageCount, spill, profiles);
+                                                   spill, profiles);
             } catch (...) {
                 failures[index] = std::current_exception();
                 int first = firstFailure;

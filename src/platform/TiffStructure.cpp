@@ -124,10 +124,11 @@ bool holdsJpegData(const QByteArray& localPath, int page) {
 }
 
 std::vector<int> pageDirectories(const QByteArray& localPath, int directories) {
-    std::vector<int> pages{0};
+    std::vector<int> pages;
     const TiffFile tiff = openTiff(localPath);
-    int directory = 1;
-    for (; tiff && directory < directories && TIFFReadDirectory(tiff.get()) == 1; ++directory) {
+    int directory = 0;
+    for (; tiff && directory < directories && (directory == 0 || TIFFReadDirectory(tiff.get()) == 1);
+         ++directory) {
         uint32_t type = 0;
         if (TIFFGetField(tiff.get(), TIFFTAG_SUBFILETYPE, &type) != 1 ||
             (type & FILETYPE_REDUCEDIMAGE) == 0) {
@@ -136,6 +137,9 @@ std::vector<int> pageDirectories(const QByteArray& localPath, int directories) {
     }
     for (; directory < directories; ++directory) {
         pages.push_back(directory);
+    }
+    if (pages.empty()) { // previews alone: the first is the picture there is
+        pages.push_back(0);
     }
     return pages;
 }

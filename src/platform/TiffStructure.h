@@ -14,9 +14,9 @@ namespace quorvane::TiffStructure {
 // losslessly, it would grow tenfold. False when libtiff cannot read the page.
 bool holdsJpegData(const QByteArray& localPath, int page);
 
-// The directories of a file of `directories` that are pages, in order: the first, and each later one
-// not marked as a reduced-resolution copy of another (a level of a pyramid, a preview). One that
-// libtiff cannot read counts as a page: decoding it says what is wrong.
+// The directories of a file of `directories` that are pages, in order: each not marked as a
+// reduced-resolution copy of another (a level of a pyramid, a preview), the first one too; just the
+// first when all are. One that libtiff cannot read counts as a page: decoding it says what is wrong.
 std::vector<int> pageDirectories(const QByteArray& localPath, int directories);
 
 // Whether the file was cut short. Cut after a whole page, it still reads, as a TIFF of fewer

@@ -155,6 +155,20 @@ TEST_F(ImagePDFBuilderTest, EveryFormatBecomesOneUprightPageAtThreeHundredDPI) {
         EXPECT_GT(correlation(render(pdf, scratch.path()), source), 0.9);
         QFile::remove(pdf);
     }
+    // A reduced copy in front of the page (a preview) is no page either; a file of previews alone shows
+    // its first.
+    const QString previewed = fixture("previewed.tif");
+    save(VImage::arrayjoin({source.rot180(), source}, VImage::option()->set("across", 1)), previewed,
+         VImage::option()->set("page_height", source.height()));
+    QByteArray tiff = test::readBytes(previewed);
+    const QByteArray page("\xFE\x00\x04\x00\x01\x00\x00\x00\x02", 9), reduced = page.left(8) + '\x01';
+    ASSERT_EQ(tiff.count(page), 2) << "NewSubfileType: a page";
+    ASSERT_TRUE(test::writeFile(previewed, tiff.replace(tiff.indexOf(page), 9, reduced)));
+    const ImagePage shown = readImagePage(ImagePDFBuilder::makePDF(previewed));
+    EXPECT_EQ(shown.pageCount, 1);
+    EXPECT_EQ((shown.pixels != source).max(), 0.0);
+    ASSERT_TRUE(test::writeFile(previewed, tiff.replace(page, reduced)));
+    EXPECT_EQ(ImagePDFBuilder::pageCount(previewed), 1);
 }
 
 TEST_F(ImagePDFBuilderTest, LosslessSourcesArriveWithEveryPixelIntact) {
