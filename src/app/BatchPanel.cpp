@@ -10,21 +10,36 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace quorvane {
 
 namespace {
 
 // Status lines wrap instead of being cut: a failure's reason is often longer than the row is wide,
-// and the row is the only place in the window that shows it.
-constexpr int wrapping = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+// and the row is the only place in the window that shows it. A file name in it has no spaces to
+// wrap at, often enough, and then breaks where the line ends.
+QTextOption wrapping() {
+    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return option;
+}
 constexpr int horizontalPadding = 8;
 constexpr int symbolColumn = 26;
 
 int wrappedHeight(const QFont& font, const QString& text, int width) {
-    const QFontMetrics metrics(font);
-    return std::max(metrics.height(), metrics.boundingRect(QRect(0, 0, width, 0), wrapping, text).height());
+    QTextLayout layout(text, font);
+    layout.setTextOption(wrapping());
+    qreal height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        height += line.height();
+    }
+    layout.endLayout();
+    return std::max(QFontMetrics(font).height(), int(std::ceil(height)));
 }
 
 // The width left for text in a row of the list that draws `option`.
@@ -89,13 +104,13 @@ public:
         const QString status = index.data(BatchListModel::statusTextRole).toString();
         const int statusHeight = wrappedHeight(option.font, status, textArea.width());
         painter->setPen(statusColour);
-        painter->drawText(QRect(textArea.left(), top, textArea.width(), statusHeight), wrapping, status);
+        painter->drawText(QRectF(textArea.left(), top, textArea.width(), statusHeight), status, wrapping());
         const QString note = index.data(BatchListModel::sidecarNoteRole).toString();
         if (!note.isEmpty()) {
             top += statusHeight;
             painter->setPen(QColor(0xd0, 0x70, 0x00));
             const int noteHeight = wrappedHeight(option.font, note, textArea.width());
-            painter->drawText(QRect(textArea.left(), top, textArea.width(), noteHeight), wrapping, note);
+            painter->drawText(QRectF(textArea.left(), top, textArea.width(), noteHeight), note, wrapping());
         }
         painter->restore();
     }
