@@ -454,6 +454,15 @@ VipsFailOn decodeFailsOn(const char* loader) {
     return qstrcmp(loader, "VipsForeignLoadJpegFile") == 0 ? VIPS_FAIL_ON_WARNING : VIPS_FAIL_ON_TRUNCATED;
 }
 
+// Whether libjpeg's only complaint is of stray bytes between the parts of a JPEG, which some cameras
+// and scanners write: the picture itself is whole, and every viewer shows it.
+bool onlyStrayBytes(const std::string& error) {
+    const QString text = QString::fromStdString(error);
+    const auto complaints =
+        text.count(QStringLiteral("Corrupt JPEG data")) + text.count(QStringLiteral("Premature end"));
+    return complaints > 0 && complaints == text.count(QStringLiteral("extraneous bytes before marker"));
+}
+
 // One page (frame) of the file, upright, its longer side at most maxEmbeddedDimension; the decoder
 // shrinks while it reads where the format allows. A file cut short or damaged is reported as such
 // rather than shown with a blank part. `directory`: where the page is in a TIFF.
@@ -463,26 +472,35 @@ EncodedImage decodeAndEncodePage(const QByteArray& localPath, const VImage& head
     const VImage pageHeader = directory > 0 ? VImage::new_from_file(pagePath.constData()) : header;
     const int limit = static_cast<int>(maxEmbeddedDimension);
     const bool tiff = qstrcmp(loader, "VipsForeignLoadTiffFile") == 0;
-    const auto fitted = [limit, loader] {
-        return VImage::option()
-            ->set("height", limit)
-            ->set("size", VIPS_SIZE_DOWN)
-            ->set("fail_on", decodeFailsOn(loader));
+    const auto fitted = [limit](VipsFailOn failOn) {
+        return VImage::option()->set("height", limit)->set("size", VIPS_SIZE_DOWN)->set("fail_on", failOn);
     };
     // A TIFF page is read at its full resolution: libvips makes a pyramid's thumbnail from one of its
     // reduced levels, however large it is asked to be.
-    const VImage thumbnail =
-        tiff ? VImage::new_from_file(pagePath.constData(), VImage::option()
-                                                               ->set("access", VIPS_ACCESS_SEQUENTIAL)
-                                                               ->set("fail_on", VIPS_FAIL_ON_TRUNCATED))
-                   .thumbnail_image(limit, fitted())
-             : VImage::thumbnail(pagePath.constData(), limit, fitted());
-    if (thumbnail.width() <= 0 || thumbnail.height() <= 0) {
-        throw OCRError::cannotOpenImage();
+    VImage thumbnail;
+    VImage pixels;
+    const auto decode = [&](VipsFailOn failOn) {
+        thumbnail =
+            tiff ? VImage::new_from_file(pagePath.constData(), VImage::option()
+                                                                   ->set("access", VIPS_ACCESS_SEQUENTIAL)
+                                                                   ->set("fail_on", VIPS_FAIL_ON_TRUNCATED))
+                       .thumbnail_image(limit, fitted(failOn))
+                 : VImage::thumbnail(pagePath.constData(), limit, fitted(failOn));
+        if (thumbnail.width() <= 0 || thumbnail.height() <= 0) {
+            throw OCRError::cannotOpenImage();
+        }
+        // Decoding happens here, once, for every page: a damaged one fails now, before anything is
+        // written and before its file's own data could go in as it is.
+        pixels = greyWhenNeutral(flattenedEightBit(thumbnail).copy_memory());
+    };
+    try {
+        decode(decodeFailsOn(loader));
+    } catch (const vips::VError& error) {
+        if (!onlyStrayBytes(error.what())) {
+            throw;
+        }
+        decode(VIPS_FAIL_ON_TRUNCATED);
     }
-    // Decoding happens here, once, for every page: a damaged one fails now, before anything is written
-    // and before its file's own data could go in as it is.
-    const VImage pixels = greyWhenNeutral(flattenedEightBit(thumbnail).copy_memory());
     const bool jpegTiff = tiff && TiffStructure::holdsJpegData(localPath, directory);
     std::optional<EncodedImage> encoded =
         jpegTiff ? tiffJpegAsItIs(localPath, directory, pageHeader, thumbnail, pixels, spill)

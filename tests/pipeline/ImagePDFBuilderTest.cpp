@@ -155,6 +155,11 @@ TEST_F(ImagePDFBuilderTest, EveryFormatBecomesOneUprightPageAtThreeHundredDPI) {
         EXPECT_GT(correlation(render(pdf, scratch.path()), source), 0.9);
         QFile::remove(pdf);
     }
+    // Stray bytes between a JPEG's parts, as some cameras write them: the picture is whole, and goes in.
+    QByteArray jpeg = test::readBytes(fixture("linn.jpg"));
+    ASSERT_TRUE(
+        test::writeFile(fixture("stray.jpg"), jpeg.insert(jpeg.indexOf("\xFF\xDA"), QByteArray(2, '\0'))));
+    EXPECT_EQ(readImagePage(ImagePDFBuilder::makePDF(fixture("stray.jpg"))).pageCount, 1);
     // A reduced copy in front of the page (a preview) is no page either; a file of previews alone shows
     // its first.
     const QString previewed = fixture("previewed.tif");
