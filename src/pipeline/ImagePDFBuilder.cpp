@@ -340,7 +340,7 @@ std::optional<EncodedImage> asItIs(const QByteArray& localPath, const char* load
         if (JpegMarkers::storesUntransformedRgb(file)) {
             return std::nullopt;
         }
-        encoded.data = spill.append(file);
+        encoded.data = spill.append(JpegMarkers::pictureOnly(file));
         return encoded;
     }
     for (const int bits : {8, 1}) {

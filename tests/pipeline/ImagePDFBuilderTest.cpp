@@ -241,6 +241,18 @@ TEST_F(ImagePDFBuilderTest, JpegDataStaysJpeg) {
          VImage::option()->set("compression", VIPS_FOREIGN_TIFF_COMPRESSION_JPEG)->set("rgbjpeg", true));
     EXPECT_FALSE(JpegMarkers::storesUntransformedRgb(
         readImagePage(ImagePDFBuilder::makePDF(rgb)).stored.toStdString()));
+
+    // A photo's own data and what follows its picture stay out: where it was taken, a second picture.
+    save(map, fixture("photo.jpg"));
+    const QByteArray exif("\xFF\xE1\x00\x12"
+                          "Exif\0\0GPS 48.86N",
+                          20);
+    ASSERT_TRUE(test::writeFile(fixture("photo.jpg"),
+                                test::readBytes(fixture("photo.jpg")).insert(2, exif) + "HIDDEN"));
+    const ImagePage photo = readImagePage(ImagePDFBuilder::makePDF(fixture("photo.jpg")));
+    EXPECT_EQ(photo.encoding, "jpeg");
+    EXPECT_FALSE(photo.stored.contains("GPS") || photo.stored.contains("HIDDEN"));
+    EXPECT_EQ(photo.pixels.width(), map.width());
 }
 
 // A file whose colours are in a profile of its own (a scanner's, Adobe RGB; Display P3 here) shows
