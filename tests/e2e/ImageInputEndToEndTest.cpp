@@ -173,9 +173,12 @@ TEST(ImageInput, PagesComeOutAtTheirSizeUprightAndReadableEveryTiffPage) {
     }
     expectSearchablePages(run, inputs, outputs, expected);
 
-    // The large photograph keeps its pixels: it needed no change, so it went in byte for byte.
-    EXPECT_EQ(imageStreams(searchableOutput(outputs, "large.jpg")),
-              QByteArrayList{readBytes(inputs + "/large.jpg")});
+    // The large photograph keeps its pixels: it needed no change, so its picture went in byte for
+    // byte, without the camera's data in front of it.
+    const QByteArrayList photo = imageStreams(searchableOutput(outputs, "large.jpg"));
+    ASSERT_EQ(photo.size(), 1);
+    EXPECT_TRUE(readBytes(inputs + "/large.jpg").endsWith(photo[0].mid(2)));
+    EXPECT_FALSE(photo[0].contains("Exif"));
     // The TIFF's second page is its own; the GIF has nothing of its second frame's words.
     EXPECT_TRUE(pdfText(searchableOutput(outputs, "pages.tiff"), 2).contains("TRIGGER OUTPUTS"));
     EXPECT_FALSE(
