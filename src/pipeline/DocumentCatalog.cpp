@@ -36,6 +36,7 @@ constexpr Entry plainEntries[] = {
     {"/Collection", "the portfolio's layout"},
 };
 
+// More than any real document has, over all its threads: a crafted file cannot make millions.
 constexpr size_t maxBeads = 100000;
 
 // Article threads lead a reader through a story's columns across pages, bead by bead: each bead a
@@ -51,13 +52,13 @@ void copyThreads(const PdfDocument& source, QPDF& output, const std::vector<QPDF
         pageIndices.emplace(source.page(index)->pageObject().getObjectHandle().getObjGen(), size_t(index));
     }
     Object copies = Object::newArray();
+    std::set<QPDFObjGen> seen; // over all threads: a thread or a bead listed twice is read once
     for (Object thread : threads.aitems()) {
         Object copy = output.makeIndirectObject(Object::parse("<< /Type /Thread >>"));
         if (Object information = thread.getKey("/I"); information.isDictionary()) {
             copy.replaceKey("/I", copied(output, information));
         }
         std::vector<Object> beads;
-        std::set<QPDFObjGen> seen;
         for (Object bead = thread.getKey("/F");
              bead.isDictionary() && bead.isIndirect() && seen.insert(bead.getObjGen()).second &&
              seen.size() <= maxBeads;

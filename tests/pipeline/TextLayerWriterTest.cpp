@@ -278,7 +278,7 @@ TEST(TextLayerWriter, AttachmentsPageLabelsLayersIntentsAndViewerSettingsComeAlo
             one.replaceKey("/N", other);
         }
         thread.replaceKey("/F", bead);
-        root.replaceKey("/Threads", QPDFObjectHandle::newArray({thread}));
+        root.replaceKey("/Threads", QPDFObjectHandle::newArray({thread, thread})); // damage: listed twice
         root.replaceKey("/AA", QPDFObjectHandle::parse("<< /WC << /S /JavaScript /JS (saveDraft()) >> >>"));
         page.replaceKey("/AA",
                         QPDFObjectHandle::parse("<< /O << /S /Named /N /NextPage >> /C << /S /Hide >> >>"));
@@ -349,12 +349,14 @@ TEST(TextLayerWriter, AttachmentsPageLabelsLayersIntentsAndViewerSettingsComeAlo
     EXPECT_EQ(writtenPages[0].getObjectHandle().getKey("/AA").unparse(),
               "<< /O << /N /NextPage /S /Named >> >>");
     EXPECT_EQ(written.getRoot().getKey("/AA").getKey("/WC").getKey("/JS").getUTF8Value(), "saveDraft()");
+    ASSERT_EQ(written.getRoot().getKey("/Threads").getArrayNItems(), 1);
     auto story = written.getRoot().getKey("/Threads").getArrayItem(0);
     EXPECT_EQ(story.getKey("/I").getKey("/Title").getUTF8Value(), "Lead story");
     EXPECT_EQ(story.getKey("/F").getKey("/R").unparse(), "[ 100 100 290 380 ]"); // moved with its page
     EXPECT_EQ(story.getKey("/F").getKey("/N").getKey("/P").getObjGen(),
               writtenPages[1].getObjectHandle().getObjGen());
     EXPECT_EQ(story.getKey("/F").getKey("/N").getKey("/N").getObjGen(), story.getKey("/F").getObjGen());
+    EXPECT_EQ(writtenPages[0].getObjectHandle().getKey("/B").getArrayNItems(), 1);
     EXPECT_EQ(writtenPages[0].getObjectHandle().getKey("/B").getArrayItem(0).getObjGen(),
               story.getKey("/F").getObjGen());
     EXPECT_EQ(writtenPages[0].getObjectHandle().getKey("/PieceInfo").unparse() + " " +
