@@ -454,13 +454,14 @@ VipsFailOn decodeFailsOn(const char* loader) {
     return qstrcmp(loader, "VipsForeignLoadJpegFile") == 0 ? VIPS_FAIL_ON_WARNING : VIPS_FAIL_ON_TRUNCATED;
 }
 
-// Whether libjpeg's only complaint is of stray bytes between the parts of a JPEG, which some cameras
-// and scanners write: the picture itself is whole, and every viewer shows it.
-bool onlyStrayBytes(const std::string& error) {
+// Whether libjpeg's warning is of damage to the picture: data cut short or garbled. It warns too of
+// what leaves the picture whole and every viewer shows (stray bytes between parts, as some cameras
+// and scanners write, an odd version number, unusual scan parameters). It stops at its first
+// warning, so damage after such a one goes unseen.
+bool damagedPicture(const std::string& error) {
     const QString text = QString::fromStdString(error);
-    const auto complaints =
-        text.count(QStringLiteral("Corrupt JPEG data")) + text.count(QStringLiteral("Premature end"));
-    return complaints > 0 && complaints == text.count(QStringLiteral("extraneous bytes before marker"));
+    return text.contains(QStringLiteral("Premature end")) ||
+           text.count(QStringLiteral("Corrupt JPEG data")) > text.count(QStringLiteral("extraneous bytes"));
 }
 
 // One page (frame) of the file, upright, its longer side at most maxEmbeddedDimension; the decoder
@@ -496,7 +497,7 @@ EncodedImage decodeAndEncodePage(const QByteArray& localPath, const VImage& head
     try {
         decode(decodeFailsOn(loader));
     } catch (const vips::VError& error) {
-        if (!onlyStrayBytes(error.what())) {
+        if (decodeFailsOn(loader) != VIPS_FAIL_ON_WARNING || damagedPicture(error.what())) {
             throw;
         }
         decode(VIPS_FAIL_ON_TRUNCATED);
