@@ -26,6 +26,7 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFSystemError.hh>
 #include <qpdf/QPDFWriter.hh>
+#include <qpdf/QUtil.hh>
 #include <set>
 #include <unistd.h>
 
@@ -193,11 +194,17 @@ std::string textLayer(const PageInput& input, TextLayerFonts& fonts, Object font
 // that was only moved; on a page set upright or straightened they would measure wrongly.
 void keepPageSettings(QPDF& output, Object source, Object page, const QPDFMatrix& placement, int pageIndex,
                       QStringList& omissions) {
-    for (const char* key : {"/Tabs", "/Trans", "/Dur", "/AF", "/Metadata", "/PieceInfo", "/LastModified",
-                            "/BoxColorInfo", "/PZ"}) {
+    for (const char* key :
+         {"/Tabs", "/Trans", "/Dur", "/AF", "/Metadata", "/PieceInfo", "/BoxColorInfo", "/PZ"}) {
         if (source.hasKey(key)) {
             page.replaceKey(key, DocumentCatalog::copied(output, source.getKey(key)));
         }
+    }
+    // The page has changed since an application kept its data with it: dated now, that data shows as
+    // outdated, and the application opens the page with its new text rather than its own old copy.
+    if (source.hasKey("/PieceInfo") || source.hasKey("/LastModified")) {
+        page.replaceKey("/LastModified",
+                        Object::newString(QUtil::qpdf_time_to_pdf_time(QUtil::get_current_qpdf_time())));
     }
     if (Object triggers = DocumentCatalog::selfContainedTriggers(output, source.getKey("/AA"));
         !triggers.isNull()) {

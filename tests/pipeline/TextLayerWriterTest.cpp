@@ -266,6 +266,7 @@ TEST(TextLayerWriter, AttachmentsPageLabelsLayersIntentsAndViewerSettingsComeAlo
         page.replaceKey("/AF", QPDFObjectHandle::newArray({file}));
         page.replaceKey("/Group", QPDFObjectHandle::parse("<< /S /Transparency /CS /DeviceCMYK >>"));
         page.replaceKey("/PieceInfo", QPDFObjectHandle::parse("<< /Illustrator << /Private (layers) >> >>"));
+        page.replaceKey("/LastModified", QPDFObjectHandle::newString("D:20200101"));
         root.replaceKey("/Collection", QPDFObjectHandle::parse("<< /View /T >>"));
         // An article read from the first page on to the second.
         auto thread = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /I << /Title (Lead story) >> >>"));
@@ -359,6 +360,8 @@ TEST(TextLayerWriter, AttachmentsPageLabelsLayersIntentsAndViewerSettingsComeAlo
     EXPECT_EQ(writtenPages[0].getObjectHandle().getKey("/B").getArrayNItems(), 1);
     EXPECT_EQ(writtenPages[0].getObjectHandle().getKey("/B").getArrayItem(0).getObjGen(),
               story.getKey("/F").getObjGen());
+    EXPECT_GT(writtenPages[0].getObjectHandle().getKey("/LastModified").getUTF8Value(),
+              "D:2026"); // now: changed
     EXPECT_EQ(writtenPages[0].getObjectHandle().getKey("/PieceInfo").unparse() + " " +
                   written.getRoot().getKey("/Collection").unparse(),
               "<< /Illustrator << /Private (layers) >> >> << /View /T >>");
