@@ -12,7 +12,6 @@
 #include <QStyledItemDelegate>
 #include <QTextLayout>
 #include <QVBoxLayout>
-#include <cmath>
 
 namespace quorvane {
 
@@ -32,14 +31,15 @@ constexpr int symbolColumn = 26;
 int wrappedHeight(const QFont& font, const QString& text, int width) {
     QTextLayout layout(text, font);
     layout.setTextOption(wrapping());
-    qreal height = 0;
+    int lines = 0;
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width);
-        height += line.height();
+        ++lines;
     }
     layout.endLayout();
-    return std::max(QFontMetrics(font).height(), int(std::ceil(height)));
+    // Drawn, each line takes the font's line spacing, rounded up: measured so, the last is never cut.
+    return std::max(1, lines) * QFontMetrics(font).lineSpacing();
 }
 
 // The width left for text in a row of the list that draws `option`.
