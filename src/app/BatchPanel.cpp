@@ -12,6 +12,7 @@
 #include <QStyledItemDelegate>
 #include <QTextLayout>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace quorvane {
 
@@ -38,8 +39,8 @@ int wrappedHeight(const QFont& font, const QString& text, int width) {
         ++lines;
     }
     layout.endLayout();
-    // Drawn, each line takes the font's line spacing, rounded up: measured so, the last is never cut.
-    return std::max(1, lines) * QFontMetrics(font).lineSpacing();
+    // Drawn, each line starts on a whole pixel, so takes the font's line spacing rounded up.
+    return std::max(1, lines) * int(std::ceil(QFontMetricsF(font).lineSpacing()));
 }
 
 // The width left for text in a row of the list that draws `option`.

@@ -54,6 +54,9 @@ void copyThreads(const PdfDocument& source, QPDF& output, const std::vector<QPDF
     Object copies = Object::newArray();
     std::set<QPDFObjGen> seen; // over all threads: a thread or a bead listed twice is read once
     for (Object thread : threads.aitems()) {
+        if (thread.isIndirect() && !seen.insert(thread.getObjGen()).second) {
+            continue;
+        }
         Object copy = output.makeIndirectObject(Object::parse("<< /Type /Thread >>"));
         if (Object information = thread.getKey("/I"); information.isDictionary()) {
             copy.replaceKey("/I", copied(output, information));

@@ -454,14 +454,17 @@ VipsFailOn decodeFailsOn(const char* loader) {
     return qstrcmp(loader, "VipsForeignLoadJpegFile") == 0 ? VIPS_FAIL_ON_WARNING : VIPS_FAIL_ON_TRUNCATED;
 }
 
-// Whether libjpeg's warning is of damage to the picture: data cut short or garbled. It warns too of
-// what leaves the picture whole and every viewer shows (stray bytes between parts, as some cameras
-// and scanners write, an odd version number, unusual scan parameters). It stops at its first
-// warning, so damage after such a one goes unseen.
-bool damagedPicture(const std::string& error) {
+// Whether libjpeg's warning is one of those about what leaves the picture whole, and every viewer
+// shows: stray bytes between its parts, as some cameras and scanners write, an odd version number,
+// unusual scan parameters. Any other is taken as damage. libjpeg stops at its first warning, so
+// damage after such a one goes unseen.
+bool harmlessWarning(const std::string& error) {
     const QString text = QString::fromStdString(error);
-    return text.contains(QStringLiteral("Premature end")) ||
-           text.count(QStringLiteral("Corrupt JPEG data")) > text.count(QStringLiteral("extraneous bytes"));
+    const bool harmless = text.contains(QStringLiteral("extraneous bytes before marker")) ||
+                          text.contains(QStringLiteral("unknown JFIF revision number")) ||
+                          text.contains(QStringLiteral("Invalid SOS parameters for sequential JPEG"));
+    return harmless && !text.contains(QStringLiteral("Premature end")) &&
+           text.count(QStringLiteral("Corrupt JPEG data")) == text.count(QStringLiteral("extraneous bytes"));
 }
 
 // One page (frame) of the file, upright, its longer side at most maxEmbeddedDimension; the decoder
@@ -481,6 +484,7 @@ EncodedImage decodeAndEncodePage(const QByteArray& localPath, const VImage& head
     VImage thumbnail;
     VImage pixels;
     const auto decode = [&](VipsFailOn failOn) {
+        vips_error_clear(); // what went wrong with an earlier file is not this one's
         thumbnail =
             tiff ? VImage::new_from_file(pagePath.constData(), VImage::option()
                                                                    ->set("access", VIPS_ACCESS_SEQUENTIAL)
@@ -497,7 +501,7 @@ EncodedImage decodeAndEncodePage(const QByteArray& localPath, const VImage& head
     try {
         decode(decodeFailsOn(loader));
     } catch (const vips::VError& error) {
-        if (decodeFailsOn(loader) != VIPS_FAIL_ON_WARNING || damagedPicture(error.what())) {
+        if (decodeFailsOn(loader) != VIPS_FAIL_ON_WARNING || !harmlessWarning(error.what())) {
             throw;
         }
         decode(VIPS_FAIL_ON_TRUNCATED);

@@ -56,7 +56,7 @@ std::string pictureOnly(const std::string& jpeg) {
             return jpeg;
         }
         const bool application = marker >= 0xE0 && marker <= 0xEF;
-        const bool kept = !application || marker == 0xE0 || marker == 0xEE ||
+        const bool kept = (!application && marker != 0xFE) || marker == 0xE0 || marker == 0xEE ||
                           (marker == 0xE2 && jpeg.compare(at + 4, 11, "ICC_PROFILE") == 0);
         if (kept) {
             picture.append(jpeg, at, end - at);

@@ -14,7 +14,7 @@ bool storesUntransformedRgb(const std::string& jpeg);
 
 // The stream with only what its picture needs: its frame, tables and scans, and the JFIF, colour
 // profile and Adobe markers. A camera's or an editor's data (EXIF with the place a photo was taken,
-// XMP, IPTC) and whatever follows the end of the picture (a second picture of a pair, a gain map)
+// XMP, IPTC, comments) and whatever follows the end of the picture (a second picture of a pair, a gain map)
 // would otherwise go into every copy of the searchable PDF. A stream it cannot follow is returned
 // as it is.
 std::string pictureOnly(const std::string& jpeg);
