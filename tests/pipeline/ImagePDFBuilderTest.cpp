@@ -242,11 +242,13 @@ TEST_F(ImagePDFBuilderTest, JpegDataStaysJpeg) {
     EXPECT_FALSE(JpegMarkers::storesUntransformedRgb(
         readImagePage(ImagePDFBuilder::makePDF(rgb)).stored.toStdString()));
 
-    // A photo's own data and what follows its picture stay out: where it was taken, a second picture.
+    // A photo's own data and what follows its picture stay out: where it was taken, a comment, a
+    // second picture.
     save(map, fixture("photo.jpg"));
     const QByteArray exif("\xFF\xE1\x00\x12"
-                          "Exif\0\0GPS 48.86N",
-                          20);
+                          "Exif\0\0GPS 48.86N"
+                          "\xFF\xFE\x00\x06GPS!",
+                          28);
     ASSERT_TRUE(test::writeFile(fixture("photo.jpg"),
                                 test::readBytes(fixture("photo.jpg")).insert(2, exif) + "HIDDEN"));
     const ImagePage photo = readImagePage(ImagePDFBuilder::makePDF(fixture("photo.jpg")));
